@@ -1,0 +1,17 @@
+// The music player's face to the program: start, stop and the queries. Called from one
+// thread (the caller's); the player's own output thread runs everything else.
+#pragma once
+#include <cstdint>
+
+// sourceKind 1: reference is the address of the module's bytes and size their count.
+// 0 or negative: reference is the name of embedded data (size not used).
+// 2 and above: reference is a file path (size not used).
+// A null reference only stops whatever plays. Nonzero on success.
+int musicStart(const void* reference, uint32_t size, int32_t sourceKind);
+int musicStop();
+void musicPause();
+void musicResume();
+void musicSetVolume(uint32_t volume);  // 0..64, above 64 counts as 64
+uint32_t musicLevels();                // left mean in the high 16 bits, right in the low
+uint32_t musicTime();                  // song time in milliseconds
+const char* musicTitle();              // empty while stopped

@@ -1,0 +1,67 @@
+// Window, question box and display surfaces: the operations the display library builds
+// its window or full-screen display on. Everything here runs on the main thread; the
+// window procedure is called from inside createWindow and pumpMessages.
+#pragma once
+#include <cstdint>
+
+// Messages delivered to the window procedure, with Win32-like parameters.
+enum WindowMessageKind : int32_t {
+  messagePaint,
+  messageActivateApp,  // wParam: nonzero while the program is the active application
+  messageKeyDown,      // wParam: virtual-key code
+  messageClose,        // the user asks to close the window
+  messageMouseMove,    // lParam: x in the low 16 bits, y in bits 16..31, frame pixels
+  messageLeftDown,
+  messageLeftUp,
+  messageRightDown,
+  messageRightUp,
+};
+
+struct WindowMessage {
+  int32_t kind;
+  uint32_t wParam;
+  uint32_t lParam;
+};
+
+using WindowProcedure = int32_t (*)(const WindowMessage& message);
+
+// The display's pixel format, as a bit count and three channel masks.
+struct PixelFormat {
+  int32_t bitCount;
+  uint32_t redMask;
+  uint32_t greenMask;
+  uint32_t blueMask;
+};
+
+// Starts the video system. Fails (0) when there is no display to show anything on.
+int openVideo();
+void closeVideo();
+
+// A Yes/No question with a title. 1 for Yes, 0 for No or when no box can be shown.
+// Return answers Yes and Escape answers No.
+int askYesNo(const char* prompt, const char* title);
+
+// A window whose client area is width x height, centred on the screen: framed with a
+// caption, or borderless. Returns 1 on success.
+int createWindow(const char* title, int32_t width, int32_t height, bool borderless,
+                 WindowProcedure procedure);
+// An exclusive full-screen display of width x height at the given bits per pixel, on a
+// window made by createWindow. Returns 1 on success.
+int setFullScreenMode(int32_t width, int32_t height, int32_t bitsPerPixel);
+void destroyWindow();
+
+// The surface that frames are drawn into, width x height in the display's own format.
+int createDrawSurface(int32_t width, int32_t height);
+int drawSurfaceFormat(PixelFormat* format);  // 0 when there is no surface
+int lockDrawSurface(uint8_t** firstByte, int32_t* pitch);
+void unlockDrawSurface();
+// Shows the draw surface, stretched to the client area with its aspect kept, and paces
+// presentation to the display's refresh rate.
+void showDrawSurface();
+void releaseDrawSurface();
+
+// Delivers every pending message of the window to its procedure.
+void pumpMessages();
+
+void showSystemPointer(bool show);
+void setScreenSaverEnabled(bool enabled);

@@ -1,0 +1,109 @@
+// The viewer's program-lifetime record and the operations of its frame loop. Everything
+// here runs on the main thread; the record is passed explicitly to every operation.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "render/font.h"
+#include "render/framebuffer.h"
+
+constexpr int32_t pageLineSlots = 5001;  // lines 0..5000 of a page
+constexpr int32_t pageColumns = 11;      // page 0 (never used) and pages 1..10
+constexpr int32_t pageCount = 10;
+constexpr std::string_view endMarker = "<END>";
+
+// Cell (line i, page p) is cells[i * pageColumns + p]: stored line by line. Cells share
+// the bytes of the embedded page text; nothing is copied.
+struct PageTable {
+  std::string_view cells[pageLineSlots * pageColumns];
+};
+
+struct ViewLines {
+  std::string_view lines[pageLineSlots];
+};
+
+struct ViewState {
+  int32_t firstLine;    // index in ViewLines of the line drawn in row 0
+  int32_t pixelOffset;  // -7..19, vertical shift added to every row
+  int32_t velocity;     // -7..7 pixels per frame; negative moves the text up
+  int32_t lineCount;    // index of the page's end marker
+};
+
+constexpr int32_t menuEntries = 11;  // pages 1..10, then the music switch
+struct MenuGeometry {
+  int32_t left;         // 582
+  int32_t width;        // 200
+  int32_t entryHeight;  // 10
+  int32_t tops[menuEntries];
+};
+
+constexpr int32_t tickerCapacity = 2048;
+struct TickerLine {
+  char text[tickerCapacity];
+  int32_t length;  // 1297 for this issue
+};
+
+struct TickerState {
+  int32_t tickerPos;       // 1-based position of the first character drawn; 0: none
+  int32_t tickerX;         // screen x of the first character drawn, 0 down to -8
+  Color tickerColor;       // colour of the next glyph
+  Color tickerStartColor;  // colour in effect at the first character drawn
+};
+
+struct ViewerState {
+  double startTime;  // seconds; origin of the start-up phases
+  bool splashDone;
+  int32_t splashStep;     // dissolve stride, 1..150
+  int32_t menuSelection;  // this frame's request: 0 none, 1..10 a page, 11 the music switch
+  int32_t scrollButton;   // this frame's request: +1 down, -1 up
+  bool quitRequested;     // the close box was clicked this frame
+  bool musicOff;
+  int32_t musicLockout;  // frames before the music switch may act again
+  int32_t moduleSize;    // bytes of the issue's module
+  int32_t frameMouseX;
+  int32_t frameMouseY;
+  int32_t frameLeftButton;
+  ViewState view;
+  TickerState ticker;
+};
+
+// Everything the viewer keeps for the whole run. Large: keep it in static storage.
+struct Viewer {
+  ViewerState state;
+  Framebuffer frame;
+  TextRenderer text;
+  CursorSprite cursor;
+  Picture interfacePicture;
+  Picture splashPicture;
+  PageTable pages;
+  ViewLines viewLines;
+  MenuGeometry menu;
+  TickerLine ticker;
+  const uint8_t* moduleBytes;
+};
+
+// Start-up, frame loop and shutdown; returns the exit code (0, or -1 when the display
+// cannot be opened).
+int runViewer(Viewer& viewer);
+
+// Pages.
+void fillPageTable(Viewer& viewer);
+void loadPage(Viewer& viewer, int32_t page);
+
+// Text view and keys.
+void drawVisibleLines(Viewer& viewer);
+void handleKeys(Viewer& viewer);
+
+// Navigation.
+constexpr BlendColor highlightColor = 0x6E1E3CF0;
+void handleMenu(Viewer& viewer);
+void handleButtons(Viewer& viewer);
+
+// Ticker.
+void composeTicker(Viewer& viewer);
+void drawTicker(Viewer& viewer);
+void drawTickerText(Viewer& viewer, int32_t x, int32_t y, std::string_view text);
+
+// Splash.
+void updateSplash(Viewer& viewer);
+void dissolveCopy(Viewer& viewer);
