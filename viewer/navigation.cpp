@@ -1,0 +1,90 @@
+// The menu, the close box and the arrow buttons with their hover highlights, and the page
+// and music requests that they and the function keys make. Called by the frame loop while
+// the interface is live (handleMenu, handleButtons) and by handleKeys (the steps below).
+#include "viewer/navigation.h"
+
+#include "music/player.h"
+#include "platform/keys.h"
+#include "render/triangle.h"
+
+namespace {
+
+// Frames between two acts of the music switch, so a held key or click toggles slowly.
+constexpr int32_t musicLockoutFrames = 40;
+
+// Hit areas are half-open: left <= x < right and top <= y < bottom.
+struct Button {
+  int32_t hitLeft, hitTop, hitRight, hitBottom;
+  int32_t lightLeft, lightTop, lightRight, lightBottom;
+};
+
+// The close box's highlight reaches 2 columns past its hit area.
+constexpr Button closeBox = {0, 0, 10, 10, 0, 0, 12, 8};
+constexpr Button downArrow = {712, 182, 729, 198, 712, 182, 729, 198};
+constexpr Button upArrow = {739, 182, 756, 198, 739, 182, 756, 198};
+
+// Highlights the button when the pointer is over it; true when it is clicked.
+bool pressButton(Viewer& viewer, const Button& button) {
+  const ViewerState& state = viewer.state;
+  int32_t x = state.frameMouseX;
+  int32_t y = state.frameMouseY;
+  if (x < button.hitLeft || x >= button.hitRight || y < button.hitTop || y >= button.hitBottom) return false;
+  fillBlendedRectangle(viewer.frame, button.lightLeft, button.lightTop, button.lightRight, button.lightBottom,
+                       highlightColor);
+  return state.frameLeftButton == 1;
+}
+
+}  // namespace
+
+void handleMenu(Viewer& viewer) {
+  ViewerState& state = viewer.state;
+  const MenuGeometry& menu = viewer.menu;
+  int32_t right = menu.left + menu.width;
+  // Both ends of the x range are outside the menu.
+  if (state.frameMouseX <= menu.left || state.frameMouseX >= right) return;
+  int32_t hit = 0;
+  for (int32_t n = 1; n <= menuEntries; ++n) {
+    int32_t top = menu.tops[n - 1];
+    int32_t bottom = top + menu.entryHeight;  // inclusive: 11 rows per entry
+    if (state.frameMouseY >= top && state.frameMouseY <= bottom) {
+      fillBlendedRectangle(viewer.frame, menu.left, top, right, bottom, highlightColor);
+      hit = n;
+    }
+  }
+  if (state.frameLeftButton == 1) state.menuSelection = hit;
+}
+
+void handleButtons(Viewer& viewer) {
+  ViewerState& state = viewer.state;
+  if (pressButton(viewer, closeBox)) state.quitRequested = true;
+  if (pressButton(viewer, downArrow)) state.scrollButton = 1;
+  if (pressButton(viewer, upArrow)) state.scrollButton = -1;
+}
+
+void requestPagesFromKeys(Viewer& viewer) {
+  for (int32_t k = 1; k <= pageCount; ++k)
+    if (keyState(vkF1 + k - 1) != 0) viewer.state.menuSelection = k;
+}
+
+void handleMusicSwitch(Viewer& viewer) {
+  ViewerState& state = viewer.state;
+  // F11 is queried in every frame, so its press is consumed like every other key's.
+  bool musicKey = keyState(vkF11) != 0;
+  if (!musicKey && state.menuSelection != menuEntries) return;
+  // The result of musicStart is not used: a failed start still counts as switched on.
+  if (state.musicOff && state.musicLockout <= 0) {
+    state.musicOff = false;
+    musicStart(viewer.moduleBytes, static_cast<uint32_t>(state.moduleSize), 1);
+    state.musicLockout = musicLockoutFrames;
+  }
+  if (!state.musicOff && state.musicLockout <= 0) {
+    state.musicOff = true;
+    musicStart(nullptr, 0, 0);
+    state.musicLockout = musicLockoutFrames;
+  }
+}
+
+void handlePageRequest(Viewer& viewer) {
+  int32_t page = viewer.state.menuSelection;
+  if (page >= 1 && page <= pageCount) loadPage(viewer, page);
+}
