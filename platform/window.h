@@ -58,6 +58,8 @@ void unlockDrawSurface();
 // Shows the draw surface, stretched to the client area with its aspect kept, and paces
 // presentation to the display's refresh rate.
 void showDrawSurface();
+// Shows the last frame again (the window was uncovered), without pacing.
+void repaintDrawSurface();
 void releaseDrawSurface();
 
 // Delivers every pending message of the window to its procedure.

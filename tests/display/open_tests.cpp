@@ -1,0 +1,142 @@
+// Opening and closing the display on the headless backend: the options, the question,
+// the modes tried, the format check, and presentation while active or not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/convert.h"
+#include "display/display.h"
+#include "platform/headless.h"
+
+namespace {
+
+class Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetDisplayForTests();
+    headlessReset();
+  }
+  void TearDown() override { resetDisplayForTests(); }
+};
+
+TEST_F(Display, NoOptionSetOpensAFramedWindowWithoutAsking) {
+  ASSERT_EQ(openDisplay("T", 800, 600), 1);
+  EXPECT_EQ(headlessQuestionsAsked(), 0);
+  EXPECT_TRUE(headlessWindowExists());
+  EXPECT_FALSE(headlessWindowBorderless());
+  EXPECT_EQ(headlessFullScreenBits(), 0);
+  EXPECT_FALSE(headlessScreenSaverEnabled());
+}
+
+TEST_F(Display, AskingUsesThePromptAndTheAnswerDecides) {
+  struct Case {
+    int32_t ask;
+    const char* prompt;
+    int32_t windowed;
+    int answer;
+    int questions;
+    const char* shownPrompt;
+    int32_t fullScreenBits;
+  };
+  const Case cases[] = {
+      {1, "GO FULL SCREEN?", 0, 0, 1, "GO FULL SCREEN?", 0},   // No: a window, whatever windowed says
+      {1, "GO FULL SCREEN?", 1, 1, 1, "GO FULL SCREEN?", 32},  // Yes: full screen
+      {1, "", 1, 0, 1, "Fullscreen Mode ?", 0},                // an empty prompt asks the default
+      {1, nullptr, 1, 0, 1, "Fullscreen Mode ?", 0},
+      {0, "x", 0, 1, 0, "", 32},  // ask 0: windowed is taken, no box
+      {0, "x", 1, 1, 0, "", 0},
+      {2, "x", 0, 1, 0, "", 0},  // ask 2: no box, and windowed keeps its default
+  };
+  for (const Case& c : cases) {
+    resetDisplayForTests();
+    headlessReset();
+    headlessSetAnswer(c.answer);
+    setDisplayOptions(c.ask, c.prompt, c.windowed, 1);
+    ASSERT_EQ(openDisplay("QUORVEL", 800, 600), 1) << c.ask;
+    EXPECT_EQ(headlessQuestionsAsked(), c.questions) << c.ask;
+    if (c.questions) {
+      EXPECT_EQ(std::string(headlessLastPrompt()), c.shownPrompt);
+      EXPECT_EQ(std::string(headlessLastTitle()), "QUORVEL");
+    }
+    EXPECT_EQ(headlessFullScreenBits(), c.fullScreenBits) << c.ask << " " << c.windowed;
+    if (!c.fullScreenBits) EXPECT_TRUE(headlessWindowBorderless());
+  }
+}
+
+TEST_F(Display, FullScreenTriesThirtyTwoThenTwentyFourThenSixteenBits) {
+  setDisplayOptions(0, "", 0, 0);
+  headlessSetFullScreenBits(4);  // only 16 bits
+  headlessSetFormat(PixelFormat{16, 0xF800, 0x7E0, 0x1F});
+  ASSERT_EQ(openDisplay("T", 800, 600), 1);
+  EXPECT_EQ(headlessFullScreenBits(), 16);
+  closeDisplay();
+
+  headlessSetFullScreenBits(0);  // none: a failure, not a window
+  EXPECT_EQ(openDisplay("T", 800, 600), 0);
+}
+
+TEST_F(Display, AFormatWithoutConverterFails) {
+  headlessSetFormat(PixelFormat{8, 0, 0, 0});
+  EXPECT_EQ(openDisplay("T", 800, 600), 0);
+  resetDisplayForTests();
+  headlessReset();
+  headlessSetVideoAvailable(false);
+  EXPECT_EQ(openDisplay("T", 800, 600), 0);
+  EXPECT_FALSE(headlessWindowExists());
+}
+
+TEST_F(Display, CloseTwiceReleasesOnce) {
+  ASSERT_EQ(openDisplay("T", 800, 600), 1);
+  EXPECT_EQ(headlessSurfacesAlive(), 1);
+  closeDisplay();
+  EXPECT_EQ(headlessSurfacesAlive(), 0);
+  EXPECT_FALSE(headlessWindowExists());
+  EXPECT_TRUE(headlessScreenSaverEnabled());
+  closeDisplay();
+  EXPECT_EQ(headlessSurfacesAlive(), 0);
+}
+
+struct Shown {
+  std::vector<uint8_t> bytes;
+  int64_t frame = -1;
+  int count = 0;
+};
+
+void keep(const HeadlessFrame& frame, void* context) {
+  Shown& shown = *static_cast<Shown*>(context);
+  shown.frame = frame.frame;
+  ++shown.count;
+  shown.bytes.assign(frame.firstByte, frame.firstByte + size_t(frame.pitch) * size_t(frame.height));
+}
+
+TEST_F(Display, PresentConvertsEveryRowAtThePitchWhileActive) {
+  headlessSetFormat(PixelFormat{16, 0xF800, 0x7E0, 0x1F});
+  Shown shown;
+  headlessSetFrameHook(keep, &shown);
+  ASSERT_EQ(openDisplay("T", 5, 3), 1);
+  const uint32_t frame[15] = {0xFFFFFF, 0x777777, 0x001122, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x777777};
+  ASSERT_EQ(presentFrame(frame), 1);
+  ASSERT_EQ(shown.count, 1);
+  EXPECT_EQ(shown.frame, 0);
+  int32_t pitch = int32_t(shown.bytes.size() / 3);
+  EXPECT_GT(pitch, 10);
+  EXPECT_EQ(shown.bytes[0], 0xFF);
+  EXPECT_EQ(shown.bytes[2], 0xAE);
+  EXPECT_EQ(shown.bytes[3], 0x73);
+  EXPECT_EQ(shown.bytes[size_t(2 * pitch + 8)], 0xAE);
+  for (int32_t k = 10; k < pitch; ++k) EXPECT_EQ(shown.bytes[size_t(k)], 0xA5) << k;  // untouched between rows
+
+  // While inactive nothing is shown, but messages still arrive.
+  headlessActivate(false);
+  headlessMouseMove(3, 2);
+  EXPECT_EQ(presentFrame(frame), 1);
+  EXPECT_EQ(shown.count, 1);
+  EXPECT_EQ(mouseX(), 3);
+  headlessActivate(true);
+  EXPECT_EQ(presentFrame(frame), 1);
+  EXPECT_EQ(shown.count, 2);
+  EXPECT_EQ(shown.frame, 2);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The capture tool's scripts: what the headless viewer is fed and which frames it keeps.
+//
+//   fps 60                # the clock advances 1/60 s per frame (the default)
+//   answer no             # the answer to the question box (default no)
+//   format rgb565         # the display's pixel format (default xrgb8888)
+//   at 30 move 600 25     # the pointer moves to (600, 25)
+//   at 40 click 3         # the left button is down for frames 40, 41 and 42
+//   at 100 press F3       # the key is down at frame 100 and up at 101
+//   at 100 hold Down 200  # the key is down from frame 100 for 200 frames
+//   at 700 shot page3.png # write the frame presented in pass 700
+//   at 900 end            # leave the loop after pass 900
+//   audio music.wav       # write what the sound device played
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum CaptureEventKind : int32_t {
+  captureButtonUp,  // ups sort before downs of the same frame
+  captureKeyUp,
+  captureMove,
+  captureButtonDown,
+  captureKeyDown,
+  captureShot,
+};
+
+struct CaptureEvent {
+  int64_t frame;
+  int32_t kind;
+  int32_t a;  // x, or the virtual key
+  int32_t b;  // y
+  std::string path;
+};
+
+struct CaptureScript {
+  uint32_t fps = 60;
+  int answer = 0;
+  int32_t formatIndex = 0;  // into pixelFormats
+  std::vector<CaptureEvent> events;  // sorted by frame, then kind
+  int64_t endFrame = -1;   // the last pass; -1: the last frame the script names
+  std::string audioPath;   // empty: no sound is written
+};
+
+// On error, message holds "line N: what is wrong" and the result is false.
+bool parseCaptureScript(const std::string& text, CaptureScript& script, std::string& message);
+
+// The virtual key of a key name (Escape, Home, End, Up, Down, F1..F11), or -1.
+int32_t captureKeyCode(const std::string& name);

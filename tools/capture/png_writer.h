@@ -1,0 +1,6 @@
+// Writes 8-bit RGB pictures as PNG files (uncompressed deflate: no library needed).
+#pragma once
+#include <cstdint>
+
+// rgb: width * height * 3 bytes, rows top first. Returns false when the file cannot be written.
+bool writePng(const char* path, const uint8_t* rgb, int32_t width, int32_t height);

@@ -1,0 +1,127 @@
+// The program's spine: the start-up steps in their order, the frame loop, and shutdown.
+#include <cstring>
+
+#include "display/display.h"
+#include "music/player.h"
+#include "platform/clock.h"
+#include "platform/embedded.h"
+#include "platform/keys.h"
+#include "platform/window.h"
+#include "render/triangle.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// Start-up phases, in seconds since startTime.
+constexpr double interfaceStart = 12.0;
+constexpr double splashStart = 1.0;
+
+constexpr TextWindow issueTextWindow = {42, 765, 185, 579};
+
+double elapsed(const Viewer& viewer) { return clockSeconds() - viewer.state.startTime; }
+
+// The pointer codes are carried as 196 digits 0..3 in reading order.
+void readPointerCodes(uint8_t codes[cursorSize * cursorSize]) {
+  std::memset(codes, 0, cursorSize * cursorSize);
+  EmbeddedData data = findEmbeddedData("pointer.txt");
+  int32_t n = 0;
+  for (uint32_t i = 0; i < data.size && n < cursorSize * cursorSize; ++i)
+    if (data.bytes[i] >= '0' && data.bytes[i] <= '3') codes[n++] = uint8_t(data.bytes[i] - '0');
+}
+
+void decodeEmbeddedPicture(const char* name, Picture& picture) {
+  EmbeddedData data = findEmbeddedData(name);
+  if (data.bytes && data.size == pictureFileSize)
+    decodePicture(data.bytes, picture);
+  else
+    std::memset(picture.pixels, 0, sizeof picture.pixels);
+}
+
+void prepareEmbeddedFont(TextRenderer& text) {
+  EmbeddedData palette = findEmbeddedData("font_palette.bin");
+  EmbeddedData bitmap = findEmbeddedData("font_bitmap.bin");
+  static const uint8_t blank[fontStripSize] = {};
+  prepareFont(text, palette.size == fontPaletteFileSize ? palette.bytes : blank,
+              bitmap.size == fontStripSize ? bitmap.bytes : blank);
+}
+
+void startMusic(const Viewer& viewer) { musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), 1); }
+
+}  // namespace
+
+int runViewer(Viewer& viewer) {
+  ViewerState& state = viewer.state;
+  state = ViewerState{};
+  state.splashStep = 100;
+  state.ticker = TickerState{0, 0, 0xFFFFFF, 0xFFFFFF};
+
+  // 1. The module's size.
+  EmbeddedData module = findEmbeddedData("issue.xm");
+  viewer.moduleBytes = module.bytes;
+  state.moduleSize = int32_t(module.size);
+  // 2. The pointer's colours.
+  uint8_t pointerCodes[cursorSize * cursorSize];
+  readPointerCodes(pointerCodes);
+  prepareCursor(viewer.cursor, pointerCodes);
+  // 3. The text window, 4. the scroll state.
+  viewer.text.window = issueTextWindow;
+  state.view = ViewState{0, 0, 0, 1};
+  // 5. The interface picture, 6. the pages and the menu, 7. the row colours,
+  // 8. the ticker, 9. the splash picture, 10. the font.
+  decodeEmbeddedPicture("interface.bmp", viewer.interfacePicture);
+  fillPageTable(viewer);
+  buildRowColors(viewer.text);
+  composeTicker(viewer);
+  decodeEmbeddedPicture("splash.bmp", viewer.splashPicture);
+  prepareEmbeddedFont(viewer.text);
+  // 11. The display's options: the user chooses between full screen and a borderless
+  // window, and only the viewer's own means end the program.
+  setCloseEndsProgram(0);
+  setDisplayOptions(1, "GO FULL SCREEN?", 0, 1);
+  // 12. Without a display there is nothing to do.
+  if (!openDisplay("QUORVEL", frameWidth, frameHeight)) return -1;
+  // 13. The viewer draws its own pointer.
+  showSystemPointer(false);
+  // 14. The music, 15. page 1, 16. the start time.
+  startMusic(viewer);
+  loadPage(viewer, 1);
+  state.startTime = clockSeconds();
+
+  for (;;) {
+    // 1. Escape counts only when down now and pressed since the last poll.
+    if (keyState(vkEscape) == (keyDownNow | keyPressedSinceQuery) || state.quitRequested) break;
+    // 2. The last frame's requests.
+    state.menuSelection = 0;
+    if (state.musicLockout >= 1) --state.musicLockout;
+    state.scrollButton = 0;
+    state.quitRequested = false;
+    // 3. Background.
+    if (elapsed(viewer) > interfaceStart)
+      drawPicture(viewer.frame, viewer.interfacePicture, 0, 0);
+    else
+      clearFramebuffer(viewer.frame);
+    // 4. The mouse, once per frame.
+    state.frameMouseX = mouseX();
+    state.frameMouseY = mouseY();
+    state.frameLeftButton = leftButton();
+    // 5. Page text.
+    if (elapsed(viewer) > interfaceStart) drawVisibleLines(viewer);
+    // 6. Splash.
+    if (elapsed(viewer) > splashStart && !state.splashDone) updateSplash(viewer);
+    // 7. The live interface.
+    if (state.splashDone) {
+      handleMenu(viewer);
+      handleButtons(viewer);
+      drawTickerBar(viewer.frame);
+      drawTicker(viewer);
+      handleKeys(viewer);
+    }
+    // 8. The pointer on top, 9. the frame on the screen.
+    drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
+    presentFrame(viewer.frame.pixels);
+  }
+
+  musicStart(nullptr, 0, 0);
+  closeDisplay();
+  return 0;
+}

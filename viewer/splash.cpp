@@ -1,0 +1,46 @@
+// The splash sequence: after one second of black the splash picture dissolves in
+// through a lattice of every n-th pixel, holds, and dissolves out over the interface;
+// a click ends it at once.
+#include "display/display.h"
+#include "platform/clock.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr double splashStart = 1.0;
+constexpr double interfaceStart = 12.0;
+constexpr double dissolveOutStart = 18.0;
+constexpr double dissolveOutEnd = 32.0;
+constexpr double skipTo = -20.0;  // a click moves startTime so that 20 s have passed
+constexpr int32_t smallestStride = 1;
+constexpr int32_t largestStride = 150;
+
+double elapsed(const Viewer& viewer) { return clockSeconds() - viewer.state.startTime; }
+
+}  // namespace
+
+void dissolveCopy(Viewer& viewer) {
+  int32_t stride = viewer.state.splashStep < 1 ? 1 : viewer.state.splashStep;
+  for (int32_t k = 0; k < framePixels; k += stride) viewer.frame.pixels[k] = viewer.splashPicture.pixels[k];
+}
+
+void updateSplash(Viewer& viewer) {
+  ViewerState& state = viewer.state;
+  if (elapsed(viewer) > splashStart && !state.splashDone) {
+    int32_t button = leftButton();
+    dissolveCopy(viewer);
+    if (button == 1) {
+      state.startTime = clockSeconds() + skipTo;
+      state.splashDone = true;
+    }
+  }
+  double t = elapsed(viewer);
+  if (t >= splashStart && t < interfaceStart && state.splashStep > smallestStride) --state.splashStep;
+  t = elapsed(viewer);
+  if (t > dissolveOutStart && t < dissolveOutEnd && !state.splashDone) {
+    if (state.splashStep < largestStride)
+      ++state.splashStep;
+    else
+      state.splashDone = true;
+  }
+}
