@@ -1,0 +1,130 @@
+// The SDL sound device: SDL's audio callback copies from the looping buffer and counts the
+// bytes it has taken. The callback runs on SDL's audio thread.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/audio.h"
+
+namespace {
+
+struct SdlAudio {
+  SDL_AudioDeviceID device = 0;
+  const uint8_t* buffer = nullptr;  // set by the caller thread while the callback is locked out
+  uint32_t bytes = 0;
+  std::atomic<bool> queued{false};  // caller thread writes, callback reads
+  std::atomic<uint64_t> played{0};  // callback writes, output thread reads
+  std::atomic<uint8_t> marked[audioLoopBlocks];  // output thread sets, callback clears
+  std::atomic<uint32_t> underruns{0};            // callback counts
+};
+
+SdlAudio audio;
+
+// SDL's audio thread: the next len bytes of the loop, or silence while nothing is queued.
+void fillDevice(void*, Uint8* stream, int len) {
+  if (!audio.queued.load(std::memory_order_acquire) || !audio.buffer || audio.bytes == 0) {
+    std::memset(stream, 0, size_t(len));
+    return;
+  }
+  uint64_t position = audio.played.load(std::memory_order_relaxed);
+  uint32_t left = uint32_t(len);
+  while (left > 0) {
+    uint32_t offset = uint32_t(position % audio.bytes);
+    uint32_t block = (offset / audioBlockBytes) % audioLoopBlocks;
+    uint32_t inBlock = offset % audioBlockBytes;
+    if (inBlock == 0 && audio.marked[block].load(std::memory_order_acquire) == 0)
+      audio.underruns.fetch_add(1, std::memory_order_relaxed);
+    uint32_t piece = audioBlockBytes - inBlock;
+    if (piece > left) piece = left;
+    std::memcpy(stream, audio.buffer + offset, piece);
+    stream += piece;
+    left -= piece;
+    position += piece;
+    if (inBlock + piece == audioBlockBytes) audio.marked[block].store(0, std::memory_order_relaxed);
+  }
+  audio.played.store(position, std::memory_order_release);
+}
+
+}  // namespace
+
+bool audioOpen() {
+  if (audio.device != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = int(audioFramesPerSecond);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = fillDevice;
+  SDL_AudioSpec have{};
+  audio.queued = false;
+  audio.played = 0;
+  audio.underruns = 0;
+  for (auto& mark : audio.marked) mark = 0;
+  audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (audio.device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  return true;
+}
+
+void audioPrepareLoop(const uint8_t* buffer, uint32_t bytes) {
+  if (audio.device == 0) return;
+  SDL_LockAudioDevice(audio.device);
+  audio.buffer = buffer;
+  audio.bytes = bytes - bytes % audioBlockBytes;
+  SDL_UnlockAudioDevice(audio.device);
+}
+
+void audioQueueLoop() {
+  if (audio.device == 0) return;
+  SDL_LockAudioDevice(audio.device);
+  audio.played.store(0);
+  audio.queued.store(true, std::memory_order_release);
+  SDL_UnlockAudioDevice(audio.device);
+  SDL_PauseAudioDevice(audio.device, 0);
+}
+
+uint64_t audioBytesPlayed() { return audio.played.load(std::memory_order_acquire); }
+
+void audioPause() {
+  if (audio.device != 0) SDL_PauseAudioDevice(audio.device, 1);
+}
+
+void audioResume() {
+  if (audio.device != 0 && audio.queued.load()) SDL_PauseAudioDevice(audio.device, 0);
+}
+
+void audioReset() {
+  if (audio.device == 0) return;
+  SDL_PauseAudioDevice(audio.device, 1);
+  // Once the lock is held the callback is not running, and it will not touch the buffer
+  // again while nothing is queued.
+  SDL_LockAudioDevice(audio.device);
+  audio.queued.store(false);
+  audio.played.store(0);
+  SDL_UnlockAudioDevice(audio.device);
+}
+
+void audioUnprepareLoop() {
+  if (audio.device == 0) return;
+  SDL_LockAudioDevice(audio.device);
+  audio.buffer = nullptr;
+  audio.bytes = 0;
+  SDL_UnlockAudioDevice(audio.device);
+}
+
+void audioClose() {
+  if (audio.device == 0) return;
+  SDL_CloseAudioDevice(audio.device);
+  audio.device = 0;
+  audio.buffer = nullptr;
+  audio.queued = false;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void audioBlockWritten(uint32_t block) { audio.marked[block % audioLoopBlocks].store(1, std::memory_order_release); }
+
+uint32_t audioUnderruns() { return audio.underruns.load(); }
