@@ -44,10 +44,10 @@ TEST_F(Input, KeyStateBits) {
   EXPECT_EQ(keyState(vkEscape), 0x8000);  // held: the press was already reported
   keyEvent(vkEscape, false);
   EXPECT_EQ(keyState(vkEscape), 0);
-  keyEvent(vkF3, true);
-  keyEvent(vkF3, false);
-  EXPECT_EQ(keyState(vkF3), 0x0001);  // a tap between two queries
-  EXPECT_EQ(keyState(vkF3), 0);
+  keyEvent(vkF1 + 2, true);
+  keyEvent(vkF1 + 2, false);
+  EXPECT_EQ(keyState(vkF1 + 2), 0x0001);  // a tap between two queries
+  EXPECT_EQ(keyState(vkF1 + 2), 0);
   EXPECT_EQ(keyState(-1), 0);
   EXPECT_EQ(keyState(4096), 0);
 }

@@ -60,7 +60,9 @@ TEST_F(Display, AskingUsesThePromptAndTheAnswerDecides) {
       EXPECT_EQ(std::string(headlessLastTitle()), "QUORVEL");
     }
     EXPECT_EQ(headlessFullScreenBits(), c.fullScreenBits) << c.ask << " " << c.windowed;
-    if (!c.fullScreenBits) EXPECT_TRUE(headlessWindowBorderless());
+    if (!c.fullScreenBits) {
+      EXPECT_TRUE(headlessWindowBorderless());
+    }
   }
 }
 
