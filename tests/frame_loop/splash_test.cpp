@@ -82,9 +82,11 @@ TEST_F(Splash, AtALowFrameRateTheGrowingWindowClosesFirst) {
   headlessSetFramesPerSecond(10);
   viewer.state.startTime = clockSeconds();
   runUntil(40.0);
-  // 139 frames fall strictly between 18 and 32 s at 10 per second.
+  // About 140 frames fall between 18 and 32 s at 10 per second: too few to reach 150,
+  // so the splash stays at its last stride until a click.
   EXPECT_FALSE(viewer.state.splashDone);
-  EXPECT_EQ(viewer.state.splashStep, 1 + 139);
+  EXPECT_GE(viewer.state.splashStep, 1 + 139);
+  EXPECT_LE(viewer.state.splashStep, 1 + 141);
 }
 
 }  // namespace

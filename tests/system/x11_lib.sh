@@ -81,9 +81,3 @@ near() {
   done
   return 0
 }
-
-# mean_in FILE X Y W H: prints the mean colour of a rectangle as R G B (0..255).
-mean_in() {
-  convert "$1" -crop "$4x$5+$2+$3" +repage -resize 1x1\! -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1 |
-    awk '{h=substr($0,2); printf "%d %d %d\n", strtonum("0x" substr(h,1,2)), strtonum("0x" substr(h,3,2)), strtonum("0x" substr(h,5,2))}'
-}
