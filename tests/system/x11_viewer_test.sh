@@ -8,6 +8,7 @@ set -u
 viewer=$1
 capture=$2
 xm=${3:-}
+[ -x "$xm" ] || xm=""
 . "$(dirname "$0")/x11_lib.sh"
 
 failures=0
@@ -107,9 +108,9 @@ press F3; sleep 0.2; press End; sleep 0.3
 shot "$work/end.png"; region "$work/end.png" 42 197 720 383 "$work/end-text.png"
 check "End shows the page's last lines ($(differing "$work/end-text.png" "$work/ref-page3-end-text.png") pixels differ)" \
   same_pictures "$work/end-text.png" "$work/ref-page3-end-text.png"
-before=$(pixel "$work/end.png" $((ox + 700)) $((oy + 49)))
-xdotool mousemove $((ox + 700)) $((oy + 48)); sleep 0.3
-shot "$work/hover.png"; after=$(pixel "$work/hover.png" $((ox + 700)) $((oy + 49)))
+before=$(pixel "$work/end.png" $((ox + 690)) $((oy + 50)))
+xdotool mousemove $((ox + 700)) $((oy + 48)); sleep 0.3  # entry 4: rows 43 to 53
+shot "$work/hover.png"; after=$(pixel "$work/hover.png" $((ox + 690)) $((oy + 50)))
 # Blending with 0x1E3CF0 at weight 110/256 pulls every channel towards it.
 tinted() {
   local b=$1 a=$2 i x y t
