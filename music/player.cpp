@@ -1,11 +1,188 @@
-// Placeholder player until the real one lands: plays nothing.
+// Player control and audio output: musicStart, musicStop and the queries on the caller's
+// thread; outputThread and renderBlock, which keep the device's 16-block ring filled.
 #include "music/player.h"
 
-int musicStart(const void*, uint32_t, int32_t) { return 0; }
-int musicStop() { return 0; }
-void musicPause() {}
-void musicResume() {}
-void musicSetVolume(uint32_t) {}
-uint32_t musicLevels() { return 0; }
-uint32_t musicTime() { return 0; }
-const char* musicTitle() { return ""; }
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "music/loader.h"
+#include "music/player_state.h"
+#include "music/sequencer.h"
+#include "music/source.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr uint32_t pollMs = 5;
+constexpr int32_t silentDivisor = 2147483647 - 48;  // makes every output sample 0
+constexpr uint32_t maxVolume = 64;
+constexpr int32_t msPerPiece = 20;       // 882 frames are 20 ms at 44100 Hz
+constexpr int32_t framesPerPiece = 882;
+constexpr char moduleId[4] = {'E', 'x', 't', 'e'};
+
+Player player;
+
+void outputThread(void* context) {
+  Player& p = *static_cast<Player*>(context);
+  for (;;) {
+    p.playBlock = uint32_t((audioBytesPlayed() / audioBlockBytes) % ringBlocks);
+    for (;;) {
+      sleepMs(pollMs);
+      if (p.stopRequested.load(std::memory_order_acquire)) return;
+      if (p.writeBlock == p.playBlock) break;
+      p.slotIndex.store((p.slotIndex.load(std::memory_order_relaxed) + 1) % ringBlocks, std::memory_order_release);
+      renderBlock(p);
+    }
+  }
+}
+
+}  // namespace
+
+Player& programPlayer() { return player; }
+
+uint32_t convertBlock(const float* area, int16_t* out, int32_t divisor) {
+  uint32_t sums[2] = {0, 0};
+  for (int32_t i = 0; i < blockSamples; ++i) {
+    float value = area[i];
+    if (value > 32767.0f) value = 32767.0f;
+    if (value < -32768.0f) value = -32768.0f;
+    int32_t clipped = int32_t(std::nearbyint(value));
+    int32_t stored = clipped * 16 / divisor;
+    out[i] = int16_t(stored);
+    sums[i & 1] += uint32_t(std::abs(stored));
+  }
+  return (sums[0] / blockFrames) << 16 | (sums[1] / blockFrames);
+}
+
+void renderBlock(Player& p) {
+  uint32_t w = p.writeBlock;
+  float* area = p.mixBuffer[w];
+  std::memset(area, 0, sizeof(p.mixBuffer[w]));
+  Song& song = p.song;
+  int32_t frames = 0;
+  int32_t left = song.tickSamplesLeft;
+  while (frames < blockFrames) {
+    if (left <= 0) {
+      runTick(song, p.channels, p.voices);
+      left = song.samplesPerTick;
+    }
+    int32_t n = left < blockFrames - frames ? left : blockFrames - frames;
+    mixVoices(p.voices, area, frames, n);
+    // Song time wraps after 49 days instead of overflowing.
+    song.timeMs = int32_t(uint32_t(song.timeMs) + uint32_t(n * msPerPiece / framesPerPiece));
+    left -= n;
+    frames += n;
+  }
+  song.tickSamplesLeft = left;
+  p.levelSlots[w].timeMs.store(uint32_t(song.timeMs), std::memory_order_relaxed);
+  int32_t divisor = p.outputDivisor.load(std::memory_order_relaxed);
+  if (divisor <= 0) divisor = unityDivisor;
+  uint32_t levels = convertBlock(area, p.outputRing + w * blockSamples, divisor);
+  p.writeBlock = (w + 1) % ringBlocks;
+  p.levelSlots[p.writeBlock].levels.store(levels, std::memory_order_relaxed);
+  audioBlockWritten(w);
+}
+
+int musicStop() {
+  if (player.thread.exists) {
+    player.stopRequested.store(1, std::memory_order_release);
+    threadJoin(&player.thread);
+  }
+  player.slotIndex.store(0);
+  for (LevelSlot& slot : player.levelSlots) {
+    slot.levels.store(0);
+    slot.timeMs.store(0);
+  }
+  player.songTitle[0] = 0;
+  player.writeBlock = 0;
+  if (player.deviceOpen) {
+    audioReset();
+    audioUnprepareLoop();
+    audioClose();
+    player.deviceOpen = false;
+  }
+  if (player.songArena) {
+    arenaDestroy(player.songArena);
+    player.songArena = nullptr;
+  }
+  return 0;
+}
+
+int musicStart(const void* reference, uint32_t size, int32_t sourceKind) {
+  musicStop();
+  if (!reference) return 0;
+  ModuleSource source;
+  sourceChoose(&source, reference, size, sourceKind);
+  if (!audioOpen()) return 0;
+  player.deviceOpen = true;
+  std::memset(static_cast<void*>(player.voices), 0, sizeof(player.voices));
+  std::memset(static_cast<void*>(player.channels), 0, sizeof(player.channels));
+  player.songArena = arenaCreate(songArenaLimit);
+  if (!player.songArena) {
+    musicStop();
+    return 0;
+  }
+  sourceOpen(&source);
+  uint8_t header[moduleHeaderBytes] = {};
+  sourceRead(&source, header, moduleHeaderBytes);
+  bool loaded = false;
+  if (std::memcmp(header, moduleId, sizeof(moduleId)) == 0) {
+    std::memset(static_cast<void*>(&player.song), 0, sizeof(player.song));
+    loaded = loadModule(player.song, player.songTitle, player.songArena, &source, header);
+  }
+  sourceClose(&source);
+  if (!loaded) {
+    musicStop();
+    return 0;
+  }
+  if (player.outputDivisor.load() == 0) player.outputDivisor.store(unityDivisor);
+  for (int32_t i = 0; i < voiceCount; ++i) {
+    player.voices[i].index = uint32_t(i);
+    player.voices[i].step = stepOne;
+  }
+  Song& song = player.song;
+  song.speed = song.defaultTempo;
+  song.globalVolume = 64;
+  song.globalSlideMemory = 0;
+  song.tickSamplesLeft = 0;
+  song.tick = 0;
+  song.patternDelay = 0;
+  song.nextOrder = 0;
+  song.nextRow = 0;
+  song.timeMs = 0;
+  for (int32_t i = 0; i < song.channelCount; ++i) player.channels[i].voice = &player.voices[i];
+  setBpm(song, song.defaultBpm);
+  audioPrepareLoop(reinterpret_cast<const uint8_t*>(player.outputRing), sizeof(player.outputRing));
+  do {
+    renderBlock(player);
+  } while (player.writeBlock != 0);
+  player.stopRequested.store(0);
+  audioQueueLoop();
+  if (!threadCreate(&player.thread, outputThread, &player)) {
+    musicStop();
+    return 0;
+  }
+  threadRaisePriority(player.thread);
+  return 1;
+}
+
+void musicPause() {
+  if (player.deviceOpen) audioPause();
+}
+
+void musicResume() {
+  if (player.deviceOpen) audioResume();
+}
+
+void musicSetVolume(uint32_t volume) {
+  if (volume > maxVolume) volume = maxVolume;
+  player.outputDivisor.store(volume == 0 ? silentDivisor : int32_t(80 - volume));
+}
+
+uint32_t musicLevels() { return player.levelSlots[player.slotIndex.load() % ringBlocks].levels.load(); }
+
+uint32_t musicTime() { return player.levelSlots[player.slotIndex.load() % ringBlocks].timeMs.load(); }
+
+const char* musicTitle() { return player.songTitle; }

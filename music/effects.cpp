@@ -1,0 +1,537 @@
+// The effect handlers, in three tables chosen by effect number (and by x for effect E's
+// first tick), and the volume column. Memories keep the last non-zero parameter where the
+// effect says so.
+#include "music/effects.h"
+
+#include "music/envelope.h"
+#include "music/pitch.h"
+#include "music/sequencer.h"
+
+namespace {
+
+// Periods move by slides without a limit of their own; they are kept within this, which
+// no slide reaches in hours of playing, so that the arithmetic cannot overflow.
+constexpr int32_t periodLimit = 1 << 30;
+constexpr int32_t lowestPortaUpPeriod = 56;
+
+int32_t slidPeriod(int32_t period, int32_t change) {
+  int64_t result = int64_t(period) + change;
+  if (result > periodLimit) return periodLimit;
+  if (result < -periodLimit) return -periodLimit;
+  return int32_t(result);
+}
+
+uint8_t param(const EffectCall& call) { return call.cell.param; }
+
+void nothing(EffectCall&) {}
+
+// ---- Tick 0 ----
+
+void portaUpRow(EffectCall& call) {
+  if (param(call)) call.channel.portaUpMemory = param(call);
+}
+
+void portaDownRow(EffectCall& call) {
+  if (param(call)) call.channel.portaDownMemory = param(call);
+}
+
+void tonePortaRow(EffectCall& call) {
+  Channel& c = call.channel;
+  if (param(call)) c.portaSpeed = param(call);
+  c.portaTarget = c.notePeriod;
+  c.updateFlags &= uint8_t(~(updatePitch | updateTrigger));
+}
+
+void vibratoRow(EffectCall& call) {
+  if (call.x) call.channel.vibSpeed = call.x;
+  if (call.y) call.channel.vibDepth = call.y;
+  applyVibrato(call.channel);
+}
+
+void tonePortaVolumeSlideRow(EffectCall& call) {
+  Channel& c = call.channel;
+  if (param(call)) c.volSlideMemory = param(call);
+  c.portaTarget = c.notePeriod;
+  c.updateFlags &= uint8_t(~(updatePitch | updateTrigger));
+}
+
+void vibratoVolumeSlideRow(EffectCall& call) {
+  if (param(call)) call.channel.volSlideMemory = param(call);
+  applyVibrato(call.channel);
+}
+
+void tremoloRow(EffectCall& call) {
+  if (call.x) call.channel.tremSpeed = call.x;
+  if (call.y) call.channel.tremDepth = call.y;
+}
+
+void setPanningRow(EffectCall& call) {
+  call.channel.channelPanning = param(call);
+  call.channel.updateFlags |= updatePanning;
+}
+
+void sampleOffsetRow(EffectCall& call) {
+  Channel& c = call.channel;
+  if (param(call)) c.offsetMemory = int32_t(param(call)) * 256;
+  uint64_t end = uint64_t(call.sample.loopStart) + call.sample.loopLength;
+  if (uint64_t(uint32_t(c.offsetMemory)) < end) {
+    c.voice->startOffset = uint32_t(c.offsetMemory);
+  } else {
+    c.updateFlags &= uint8_t(~updateTrigger);
+    c.updateFlags |= updateRewind;
+  }
+}
+
+void volumeSlideRow(EffectCall& call) {
+  if (param(call)) call.channel.volSlideMemory = param(call);
+}
+
+void positionJumpRow(EffectCall& call) {
+  Song& song = call.song;
+  song.nextOrder = param(call) < song.songLength ? param(call) : 0;
+  song.nextRow = 0;
+  call.jumpSeen = true;
+}
+
+void setVolumeRow(EffectCall& call) { call.channel.channelVolume = param(call) > 64 ? 64 : param(call); }
+
+void patternBreakRow(EffectCall& call) {
+  Song& song = call.song;
+  song.nextRow = 10 * call.x + call.y;
+  if (!call.jumpSeen) song.nextOrder = song.orderPos + 1 < song.songLength ? song.orderPos + 1 : 0;
+}
+
+void extendedRow(EffectCall& call) { extendedRowEffects[call.x](call); }
+
+void speedTempoRow(EffectCall& call) {
+  if (param(call) < 32)
+    call.song.speed = param(call);
+  else
+    setBpm(call.song, param(call));
+}
+
+void globalVolumeRow(EffectCall& call) { call.song.globalVolume = param(call) > 64 ? 64 : param(call); }
+
+void globalVolumeSlideRow(EffectCall& call) {
+  if (param(call)) call.song.globalSlideMemory = param(call);
+}
+
+void envelopePositionRow(EffectCall& call) { setVolumeEnvelopePosition(call.channel, call.instrument, param(call)); }
+
+void panningSlideRow(EffectCall& call) {
+  if (!param(call)) return;
+  call.channel.panSlideMemory = param(call);
+  call.channel.updateFlags |= updatePanning;
+}
+
+void multiRetriggerRow(EffectCall& call) {
+  if (!param(call)) return;
+  call.channel.retrigVolume = call.x;
+  call.channel.retrigInterval = call.y;
+}
+
+void tremorRow(EffectCall& call) {
+  if (param(call)) {
+    call.channel.tremorOn = call.x;
+    call.channel.tremorOff = call.y;
+  }
+  tremorStep(call.channel);
+}
+
+void extraFinePortaRow(EffectCall& call) {
+  Channel& c = call.channel;
+  if (call.x == 1) {
+    if (call.y) c.xfinePortaUpMemory = call.y;
+    c.period = slidPeriod(c.period, -int32_t(c.xfinePortaUpMemory));
+  } else if (call.x == 2) {
+    if (call.y) c.xfinePortaDownMemory = call.y;
+    c.period = slidPeriod(c.period, c.xfinePortaDownMemory);
+  }
+}
+
+// ---- Effect E, tick 0 ----
+
+void finePortaUpRow(EffectCall& call) {
+  Channel& c = call.channel;
+  if (call.y) c.finePortaUpMemory = call.y;
+  c.period = slidPeriod(c.period, -4 * int32_t(c.finePortaUpMemory));
+}
+
+void finePortaDownRow(EffectCall& call) {
+  Channel& c = call.channel;
+  if (call.y) c.finePortaDownMemory = call.y;
+  c.period = slidPeriod(c.period, 4 * int32_t(c.finePortaDownMemory));
+}
+
+void vibratoWaveformRow(EffectCall& call) { call.channel.waveControl = uint8_t((call.channel.waveControl & 0xF0) | call.y); }
+
+void setFinetuneRow(EffectCall& call) {
+  // The shared silent sample stays all zeros.
+  if (&call.sample != &silentSample) call.sample.finetune = int8_t(call.y);
+}
+
+void patternLoopRow(EffectCall& call) {
+  Channel& c = call.channel;
+  if (call.y == 0) {
+    c.loopRow = call.song.row;
+    return;
+  }
+  int32_t n = c.loopCount != 0 ? c.loopCount : call.y + 1;
+  n -= 1;
+  c.loopCount = n;
+  if (n != 0) call.song.nextRow = c.loopRow;
+}
+
+void tremoloWaveformRow(EffectCall& call) { call.channel.waveControl = uint8_t((call.channel.waveControl & 0x0F) | call.y << 4); }
+
+void finePanningRow(EffectCall& call) {
+  call.channel.channelPanning = call.y * 16;
+  call.channel.updateFlags |= updatePanning;
+}
+
+void fineVolumeUpRow(EffectCall& call) {
+  if (call.y) call.channel.fineVolSlideMemory = int8_t(-int32_t(call.y));
+  call.channel.channelVolume -= call.channel.fineVolSlideMemory;
+}
+
+void fineVolumeDownRow(EffectCall& call) {
+  if (call.y) call.channel.fineVolSlideMemory = int8_t(call.y);
+  call.channel.channelVolume -= call.channel.fineVolSlideMemory;
+}
+
+void noteDelayRow(EffectCall& call) {
+  Channel& c = call.channel;
+  c.period = call.savedPeriod;
+  c.channelVolume = call.savedVolume;
+  c.channelPanning = call.savedPanning;
+  c.updateFlags = 0;
+}
+
+void patternDelayRow(EffectCall& call) { call.song.patternDelay = call.y * call.song.speed; }
+
+// ---- Later ticks ----
+
+void arpeggioTick(EffectCall& call) {
+  if (!param(call)) return;
+  Channel& c = call.channel;
+  int32_t t = call.song.tick % 3;
+  if (t != 0) {
+    int32_t n = t == 1 ? call.x : call.y;
+    if (call.song.flags & songLinearFlag)
+      c.periodOffset = n * 64;
+    else
+      c.periodOffset = amigaPeriod(c.realNote + n, call.sample.finetune) - amigaPeriod(c.realNote, call.sample.finetune);
+  }
+  c.updateFlags |= updatePitch;
+}
+
+void portaUpTick(EffectCall& call) {
+  Channel& c = call.channel;
+  c.period = slidPeriod(c.period, -4 * int32_t(c.portaUpMemory));
+  if (c.period < lowestPortaUpPeriod) c.period = lowestPortaUpPeriod;
+  c.periodOffset = 0;
+  c.updateFlags |= updatePitch;
+}
+
+void portaDownTick(EffectCall& call) {
+  Channel& c = call.channel;
+  c.period = slidPeriod(c.period, 4 * int32_t(c.portaDownMemory));
+  c.periodOffset = 0;
+  c.updateFlags |= updatePitch;
+}
+
+void tonePortaTick(EffectCall& call) { portaStep(call.channel); }
+
+void vibratoTick(EffectCall& call) {
+  applyVibrato(call.channel);
+  advanceVibrato(call.channel);
+}
+
+void tonePortaVolumeSlideTick(EffectCall& call) {
+  portaStep(call.channel);
+  volumeSlide(call.channel);
+}
+
+void vibratoVolumeSlideTick(EffectCall& call) {
+  applyVibrato(call.channel);
+  advanceVibrato(call.channel);
+  volumeSlide(call.channel);
+}
+
+void tremoloTick(EffectCall& call) { applyTremolo(call.channel); }
+
+void volumeSlideTick(EffectCall& call) { volumeSlide(call.channel); }
+
+// Effect E's later ticks: retrigger, note cut and note delay act; the rest do nothing.
+void extendedTick(EffectCall& call) {
+  Channel& c = call.channel;
+  int32_t tick = call.song.tick;
+  switch (call.x) {
+    case 0x9:  // E9y retrigger note
+      if (call.y && tick % call.y == 0) c.updateFlags |= updateTrigger | updateVolume | updatePitch;
+      break;
+    case 0xC:  // ECy note cut
+      if (tick == call.y) {
+        c.channelVolume = 0;
+        c.updateFlags |= updateVolume;
+      }
+      break;
+    case 0xD:  // EDy note delay
+      if (tick == call.y) {
+        resetInstrument(c, call.sample);
+        c.period = c.notePeriod;
+        c.updateFlags |= updateTrigger | updatePitch;
+        volumeColumnRow(call, call.cell.volume);
+      } else {
+        c.updateFlags = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void globalVolumeSlideTick(EffectCall& call) {
+  Song& song = call.song;
+  uint8_t x = song.globalSlideMemory >> 4;
+  uint8_t y = song.globalSlideMemory & 0x0F;
+  if (x) {
+    song.globalVolume += x;
+    if (song.globalVolume > 64) song.globalVolume = 64;
+  } else {
+    song.globalVolume -= y;
+    if (song.globalVolume < 0) song.globalVolume = 0;
+  }
+}
+
+void panningSlideTick(EffectCall& call) {
+  Channel& c = call.channel;
+  uint8_t x = c.panSlideMemory >> 4;
+  uint8_t y = c.panSlideMemory & 0x0F;
+  if (x) {
+    c.channelPanning += x;
+    if (c.channelPanning > 255) c.channelPanning = 255;
+  } else {
+    c.channelPanning -= y;
+    if (c.channelPanning < 0) c.channelPanning = 0;
+  }
+  c.updateFlags |= updatePanning;
+}
+
+int32_t retriggerVolume(uint8_t code, int32_t v) {
+  switch (code) {
+    case 0x1: return v - 1;
+    case 0x2: return v - 2;
+    case 0x3: return v - 4;
+    case 0x4: return v - 8;
+    case 0x5: return v - 16;
+    case 0x6: return 2 * v / 3;
+    case 0x7: return v >> 1;
+    case 0x9: return v + 1;
+    case 0xA: return v + 2;
+    case 0xB: return v + 4;
+    case 0xC: return v + 8;
+    case 0xD: return v + 16;
+    case 0xE: return (3 * v) >> 1;
+    case 0xF: return 2 * v;
+    default: return v;  // 0 and 8
+  }
+}
+
+void multiRetriggerTick(EffectCall& call) {
+  Channel& c = call.channel;
+  if (c.retrigInterval == 0 || call.song.tick % c.retrigInterval != 0) return;
+  c.updateFlags |= updateTrigger;
+  if (c.retrigVolume == 0) return;
+  c.updateFlags |= updateVolume;
+  c.channelVolume = retriggerVolume(c.retrigVolume, c.channelVolume);
+}
+
+void tremorTick(EffectCall& call) { tremorStep(call.channel); }
+
+}  // namespace
+
+const EffectHandler rowEffects[rowEffectCount] = {
+    nothing,                  // 0x0 arpeggio: nothing on tick 0
+    portaUpRow,               // 0x1 portamento up
+    portaDownRow,             // 0x2 portamento down
+    tonePortaRow,             // 0x3 tone portamento
+    vibratoRow,               // 0x4 vibrato
+    tonePortaVolumeSlideRow,  // 0x5 tone portamento and volume slide
+    vibratoVolumeSlideRow,    // 0x6 vibrato and volume slide
+    tremoloRow,               // 0x7 tremolo
+    setPanningRow,            // 0x8 set panning
+    sampleOffsetRow,          // 0x9 sample offset
+    volumeSlideRow,           // 0xA volume slide
+    positionJumpRow,          // 0xB position jump
+    setVolumeRow,             // 0xC set volume
+    patternBreakRow,          // 0xD pattern break
+    extendedRow,              // 0xE extended, by x
+    speedTempoRow,            // 0xF speed or tempo
+    globalVolumeRow,          // G set global volume
+    globalVolumeSlideRow,     // H global volume slide
+    nothing,                  // I
+    nothing,                  // J
+    nothing,                  // K key off: processRow releases the note
+    envelopePositionRow,      // L set envelope position
+    nothing,                  // M
+    nothing,                  // N
+    nothing,                  // O
+    panningSlideRow,          // P panning slide
+    nothing,                  // Q
+    multiRetriggerRow,        // R multi retrigger
+    nothing,                  // S
+    tremorRow,                // T tremor
+    nothing,                  // U
+    nothing,                  // V
+    nothing,                  // W
+    extraFinePortaRow,        // X extra fine portamento (X1y up, X2y down)
+};
+
+const EffectHandler tickEffects[tickEffectCount] = {
+    arpeggioTick,              // 0x0 arpeggio
+    portaUpTick,               // 0x1 portamento up
+    portaDownTick,             // 0x2 portamento down
+    tonePortaTick,             // 0x3 tone portamento
+    vibratoTick,               // 0x4 vibrato
+    tonePortaVolumeSlideTick,  // 0x5 tone portamento and volume slide
+    vibratoVolumeSlideTick,    // 0x6 vibrato and volume slide
+    tremoloTick,               // 0x7 tremolo
+    nothing,                   // 0x8 set panning
+    nothing,                   // 0x9 sample offset
+    volumeSlideTick,           // 0xA volume slide
+    nothing,                   // 0xB position jump
+    nothing,                   // 0xC set volume
+    nothing,                   // 0xD pattern break
+    extendedTick,              // 0xE extended: E9 retrigger, EC note cut, ED note delay
+    nothing,                   // 0xF speed or tempo
+    nothing,                   // G set global volume
+    globalVolumeSlideTick,     // H global volume slide
+    nothing,                   // I
+    nothing,                   // J
+    nothing,                   // K key off
+    nothing,                   // L set envelope position
+    nothing,                   // M
+    nothing,                   // N
+    nothing,                   // O
+    panningSlideTick,          // P panning slide
+    nothing,                   // Q
+    multiRetriggerTick,        // R multi retrigger
+    nothing,                   // S
+    tremorTick,                // T tremor
+};
+
+const EffectHandler extendedRowEffects[extendedEffectCount] = {
+    nothing,             // E0y
+    finePortaUpRow,      // E1y fine portamento up
+    finePortaDownRow,    // E2y fine portamento down
+    nothing,             // E3y glissando control
+    vibratoWaveformRow,  // E4y vibrato waveform
+    setFinetuneRow,      // E5y set finetune
+    patternLoopRow,      // E6y pattern loop
+    tremoloWaveformRow,  // E7y tremolo waveform
+    finePanningRow,      // E8y set panning
+    nothing,             // E9y retrigger note: later ticks only
+    fineVolumeUpRow,     // EAy fine volume slide up
+    fineVolumeDownRow,   // EBy fine volume slide down
+    nothing,             // ECy note cut: later ticks only
+    noteDelayRow,        // EDy note delay
+    patternDelayRow,     // EEy pattern delay
+    nothing,             // EFy
+};
+
+void volumeSlide(Channel& channel) {
+  uint8_t x = channel.volSlideMemory >> 4;
+  uint8_t y = channel.volSlideMemory & 0x0F;
+  if (x)
+    channel.channelVolume += x;
+  else
+    channel.channelVolume -= y;
+  channel.updateFlags |= updateVolume;
+}
+
+void portaStep(Channel& channel) {
+  channel.periodOffset = 0;
+  channel.updateFlags |= updatePitch;
+  int32_t s = int32_t(channel.portaSpeed) * 4;
+  if (channel.period < channel.portaTarget) {
+    channel.period = channel.portaTarget - channel.period < s ? channel.portaTarget : channel.period + s;
+  } else {
+    channel.period = channel.period - channel.portaTarget < s ? channel.portaTarget : channel.period - s;
+  }
+}
+
+void tremorStep(Channel& channel) {
+  channel.updateFlags |= updateVolume;
+  int32_t c = channel.tremorCount;
+  if (c > channel.tremorOn) channel.volumeOffset = -channel.channelVolume;
+  c += 1;
+  if (c > channel.tremorOn + 1 + channel.tremorOff) c = 0;
+  channel.tremorCount = uint8_t(c);
+}
+
+// Volume column panning slides do not clamp: updateVoice clamps what reaches the voice.
+// They are kept within a range no slide reaches in hours, so the sum cannot overflow.
+namespace {
+constexpr int32_t panningLimit = 1 << 30;
+void slidePanning(Channel& channel, int32_t change) {
+  int64_t result = int64_t(channel.channelPanning) + change;
+  if (result > panningLimit) result = panningLimit;
+  if (result < -panningLimit) result = -panningLimit;
+  channel.channelPanning = int32_t(result);
+  channel.updateFlags |= updatePanning;
+}
+}  // namespace
+
+void volumeColumnRow(EffectCall& call, uint8_t volume) {
+  Channel& c = call.channel;
+  uint8_t x = volume & 0x0F;
+  if (volume >= 0x10 && volume <= 0x50) {
+    c.channelVolume = volume - 0x10;
+    return;
+  }
+  switch (volume >> 4) {
+    case 0x6: c.channelVolume -= x; break;  // volume slide down
+    case 0x7: c.channelVolume += x; break;  // volume slide up
+    case 0x8: c.channelVolume -= x; break;  // fine volume slide down
+    case 0x9: c.channelVolume += x; break;  // fine volume slide up
+    case 0xA: c.vibSpeed = x; break;        // vibrato speed
+    case 0xB: c.vibDepth = x; break;        // vibrato
+    case 0xC:                               // set panning
+      c.channelPanning = x * 16;
+      c.updateFlags |= updatePanning;
+      break;
+    case 0xD: slidePanning(c, -int32_t(x)); break;  // panning slide left
+    case 0xE: slidePanning(c, x); break;            // panning slide right
+    case 0xF:                                       // tone portamento
+      if (x) c.portaSpeed = uint8_t(x * 16);
+      c.updateFlags &= uint8_t(~updateTrigger);
+      c.portaTarget = c.notePeriod;
+      break;
+    default: break;  // 0x00..0x0F and 0x51..0x5F do nothing
+  }
+}
+
+void volumeColumnTick(EffectCall& call, uint8_t volume) {
+  Channel& c = call.channel;
+  uint8_t x = volume & 0x0F;
+  switch (volume >> 4) {
+    case 0x6:  // volume slide down
+      c.channelVolume -= x;
+      c.updateFlags |= updateVolume;
+      break;
+    case 0x7:  // volume slide up
+      c.channelVolume += x;
+      c.updateFlags |= updateVolume;
+      break;
+    case 0xB:  // vibrato
+      c.vibDepth = x;
+      applyVibrato(c);
+      advanceVibrato(c);
+      break;
+    case 0xD: slidePanning(c, -int32_t(x)); break;  // panning slide left
+    case 0xE: slidePanning(c, x); break;            // panning slide right
+    case 0xF: portaStep(c); break;                  // tone portamento
+    default: break;
+  }
+}

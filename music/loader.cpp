@@ -1,0 +1,277 @@
+// The module loader: header, patterns, instruments, sample headers and sample data, read
+// front to back in one pass. Every sample is decoded to signed 16-bit inside its own block.
+#include "music/loader.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t packedSampleMark = 0xAD;  // the sample header's reserved byte
+constexpr int32_t instrumentHeadBytes = 33;
+constexpr int32_t instrumentBodyBytes = 208;
+constexpr int32_t sampleHeaderBytes = 40;
+constexpr int32_t patternHeaderBytes = 9;
+constexpr uint8_t envelopeTop = 64;
+
+uint16_t little16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
+uint32_t little32(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24; }
+
+bool atEnd(const ModuleSource* source) { return source->position >= source->size; }
+
+uint8_t readByte(ModuleSource* source) {
+  uint8_t byte = 0;
+  sourceRead(source, &byte, 1);
+  return byte;
+}
+
+// Cells past the end of a truncated file stay empty, so the rest of the pattern need not be
+// read byte by byte.
+void unpackCells(ModuleSource* source, PatternCell* cells, uint64_t count, uint16_t instrumentCount) {
+  for (uint64_t i = 0; i < count && !atEnd(source); ++i) {
+    PatternCell& cell = cells[i];
+    uint8_t b = readByte(source);
+    if (b & 0x80) {
+      if (b & 0x01) cell.note = readByte(source);
+      if (b & 0x02) cell.instrument = readByte(source);
+      if (b & 0x04) cell.volume = readByte(source);
+      if (b & 0x08) cell.effect = readByte(source);
+      if (b & 0x10) cell.param = readByte(source);
+    } else {
+      cell.note = b;
+      cell.instrument = readByte(source);
+      cell.volume = readByte(source);
+      cell.effect = readByte(source);
+      cell.param = readByte(source);
+    }
+    if (cell.instrument > instrumentCount) cell.instrument = 0;
+  }
+}
+
+bool readPattern(Song& song, Pattern& pattern, Arena* arena, ModuleSource* source) {
+  uint8_t head[patternHeaderBytes] = {};
+  sourceRead(source, head, patternHeaderBytes);
+  pattern.rows = little16(head + 5);
+  pattern.packedSize = little16(head + 7);
+  uint64_t count = uint64_t(pattern.rows) * uint64_t(song.channelCount);
+  if (count == 0) return true;
+  pattern.cells = static_cast<PatternCell*>(arenaAllocate(arena, count * sizeof(PatternCell)));
+  if (!pattern.cells) return false;
+  if (pattern.packedSize == 0) return true;
+  unpackCells(source, pattern.cells, count, song.instrumentCount);
+  return true;
+}
+
+void readEnvelope(const uint8_t* bytes, EnvelopePoint* points) {
+  for (int32_t i = 0; i < envelopePoints; ++i) {
+    points[i].x = little16(bytes + 4 * i);
+    points[i].y = little16(bytes + 4 * i + 2);
+  }
+}
+
+// An envelope that names points it does not have, or values above the top, is made
+// playable: at most 12 points, values at most 64, and a sustain or loop that names a point
+// beyond the last is switched off.
+void repairEnvelope(EnvelopePoint* points, uint8_t& count, uint8_t sustain, uint8_t loopStart, uint8_t loopEnd, uint8_t& type) {
+  if (count > envelopePoints) count = envelopePoints;
+  for (int32_t i = 0; i < envelopePoints; ++i)
+    if (points[i].y > envelopeTop) points[i].y = envelopeTop;
+  if (sustain >= count) type &= uint8_t(~envelopeSustain);
+  if (loopStart >= count || loopEnd >= count) type &= uint8_t(~envelopeLoop);
+}
+
+void readInstrumentBody(Instrument& instrument, const uint8_t* body) {
+  std::memcpy(instrument.keymap, body, noteCount);
+  readEnvelope(body + 96, instrument.volumeEnvelope);
+  readEnvelope(body + 144, instrument.panningEnvelope);
+  const uint8_t* tail = body + 192;
+  instrument.volumePoints = tail[0];
+  instrument.panningPoints = tail[1];
+  instrument.volumeSustain = tail[2];
+  instrument.volumeLoopStart = tail[3];
+  instrument.volumeLoopEnd = tail[4];
+  instrument.panningSustain = tail[5];
+  instrument.panningLoopStart = tail[6];
+  instrument.panningLoopEnd = tail[7];
+  instrument.volumeType = tail[8];
+  instrument.panningType = tail[9];
+  instrument.vibratoType = tail[10];
+  instrument.vibratoSweep = tail[11];
+  instrument.vibratoDepth = tail[12];
+  instrument.vibratoRate = tail[13];
+  instrument.fadeout = little16(tail + 14);
+}
+
+Sample* readSampleHeader(Arena* arena, ModuleSource* source) {
+  uint8_t head[sampleHeaderBytes] = {};
+  sourceRead(source, head, sampleHeaderBytes);
+  uint32_t length = little32(head);
+  uint32_t loopStart = little32(head + 4);
+  uint32_t loopLength = little32(head + 8);
+  uint8_t type = head[14];
+  uint8_t is16Bit = (type & 0x10) ? 1 : 0;
+  if (is16Bit) {
+    length /= 2;
+    loopStart /= 2;
+    loopLength /= 2;
+  }
+  uint8_t loopType = type & 0x03;
+  if (loopType == 0 || loopLength == 0) {
+    loopStart = 0;
+    loopLength = length;
+    loopType = 0;
+  } else if (loopStart >= length) {
+    // A loop that starts past the sample's end cannot be played: the sample plays once.
+    loopStart = 0;
+    loopLength = length;
+    loopType = 0;
+  } else if (uint64_t(loopStart) + loopLength > length) {
+    loopLength = length - loopStart;  // a loop past the end ends at the sample's end
+  }
+  uint64_t values = uint64_t(length) + 3 + sampleLeadValues;
+  int16_t* block = static_cast<int16_t*>(arenaAllocate(arena, sizeof(Sample) + values * sizeof(int16_t)));
+  if (!block) return nullptr;
+  Sample* sample = reinterpret_cast<Sample*>(block);
+  sample->length = length;
+  sample->loopStart = loopStart;
+  sample->loopLength = loopLength;
+  sample->volume = head[12];
+  sample->finetune = int8_t(head[13]);
+  sample->is16Bit = is16Bit;
+  sample->panning = head[15];
+  sample->relativeNote = int8_t(head[16]);
+  sample->packing = head[17];
+  sample->loopType = loopType;
+  sample->data = reinterpret_cast<int16_t*>(sample + 1) + sampleLeadValues;
+  return sample;
+}
+
+// Decodes one sample's data in place. Returns false for a packed 16-bit sample.
+bool readSampleData(Sample& sample, ModuleSource* source) {
+  uint32_t length = sample.length;
+  int16_t* data = sample.data;
+  uint32_t decoded = length;
+  if (sample.packing == packedSampleMark) {
+    if (sample.is16Bit) return false;
+    int8_t table[16] = {};
+    sourceRead(source, table, sizeof(table));
+    uint32_t bytes = (length + 1) / 2;
+    // The packed bytes go to the top of the block and are expanded from the front: the
+    // values written never reach a byte not yet read.
+    uint8_t* top = reinterpret_cast<uint8_t*>(data) + (uint64_t(length) + 3) * sizeof(int16_t) - bytes;
+    sourceRead(source, top, bytes);
+    uint8_t accumulator = 0;
+    for (uint32_t i = 0; i < bytes; ++i) {
+      uint8_t byte = top[i];
+      accumulator = uint8_t(accumulator + table[byte & 0x0F]);
+      data[2 * i] = int16_t(uint16_t(accumulator) << 8);
+      accumulator = uint8_t(accumulator + table[byte >> 4]);
+      data[2 * i + 1] = int16_t(uint16_t(accumulator) << 8);
+    }
+    decoded = 2 * bytes;
+    // What is left of the packed bytes above the decoded values goes back to zero.
+    std::memset(data + decoded, 0, (uint64_t(length) + 3 - decoded) * sizeof(int16_t));
+  } else if (sample.is16Bit) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(data);
+    sourceRead(source, bytes, length * 2);
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+      sum = uint16_t(sum + little16(bytes + 2 * i));
+      data[i] = int16_t(sum);
+    }
+  } else {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(data);
+    sourceRead(source, bytes, length);
+    for (uint32_t i = length; i-- > 0;) data[i] = int16_t(uint16_t(bytes[i]) << 8);
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+      sum = uint16_t(sum + uint16_t(data[i]));
+      data[i] = int16_t(sum);
+    }
+  }
+  if (decoded == 0) return true;
+  if (sample.loopType == 1) data[decoded] = data[sample.loopStart];
+  if (sample.loopType == 2) data[decoded] = data[decoded - 1];
+  return true;
+}
+
+bool readInstrument(Instrument& instrument, Arena* arena, ModuleSource* source) {
+  uint64_t start = sourceSeek(source, 0, true);
+  uint8_t head[instrumentHeadBytes] = {};
+  sourceRead(source, head, instrumentHeadBytes);
+  uint32_t size = little32(head);
+  uint32_t sampleCount = head[27];
+  if (sampleCount > uint32_t(samplesPerInstrument)) return false;
+  instrument.sampleCount = sampleCount;
+  uint8_t body[instrumentBodyBytes] = {};
+  sourceRead(source, body, instrumentBodyBytes);
+  readInstrumentBody(instrument, body);
+  sourceSeek(source, int64_t(start + size), false);
+  instrument.fadeout = uint16_t(instrument.fadeout * 2);
+  if (instrument.volumePoints < 2) instrument.volumeType = 0;
+  if (instrument.panningPoints < 2) instrument.panningType = 0;
+  repairEnvelope(instrument.volumeEnvelope, instrument.volumePoints, instrument.volumeSustain, instrument.volumeLoopStart,
+                 instrument.volumeLoopEnd, instrument.volumeType);
+  repairEnvelope(instrument.panningEnvelope, instrument.panningPoints, instrument.panningSustain,
+                 instrument.panningLoopStart, instrument.panningLoopEnd, instrument.panningType);
+  if (sampleCount == 0) return true;
+  for (uint32_t i = 0; i < sampleCount; ++i) {
+    instrument.samples[i] = readSampleHeader(arena, source);
+    if (!instrument.samples[i]) return false;
+  }
+  for (uint32_t i = 0; i < sampleCount; ++i)
+    if (!readSampleData(*instrument.samples[i], source)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, const uint8_t* header) {
+  int32_t length = 0;
+  for (int32_t i = 17; i < 37; ++i)
+    if (header[i] >= 0x20 && header[i] <= 0x7F) title[length++] = char(header[i]);
+  title[length] = 0;
+
+  sourceSeek(source, int64_t(60) + int64_t(little32(header + 60)), false);
+
+  song.songLength = little16(header + 64);
+  // The order table has 256 entries: a longer song plays those.
+  if (song.songLength > orderTableSize) song.songLength = orderTableSize;
+  song.restartPos = little16(header + 66);
+  uint16_t storedPatterns = little16(header + 70);
+  song.instrumentCount = uint16_t(little16(header + 72) & 0xFF);
+  song.flags = little16(header + 74);
+  song.defaultTempo = little16(header + 76);
+  song.defaultBpm = little16(header + 78);
+  std::memcpy(song.orderTable, header + 80, orderTableSize);
+
+  int32_t maxRef = 0;
+  for (int32_t i = 0; i < song.songLength; ++i)
+    if (song.orderTable[i] > maxRef) maxRef = song.orderTable[i];
+  song.patternCount = uint16_t(maxRef + 1 > storedPatterns ? maxRef + 1 : storedPatterns);
+
+  uint64_t tableBytes = uint64_t(song.patternCount) * sizeof(Pattern) + uint64_t(song.instrumentCount) * sizeof(Instrument);
+  uint8_t* tables = static_cast<uint8_t*>(arenaAllocate(arena, tableBytes));
+  if (!tables) return false;
+  song.patterns = reinterpret_cast<Pattern*>(tables);
+  song.instruments = reinterpret_cast<Instrument*>(tables + uint64_t(song.patternCount) * sizeof(Pattern));
+
+  int32_t channels = header[68];
+  song.channelCount = channels > maxChannels ? maxChannels : channels;
+
+  for (int32_t p = 0; p < storedPatterns; ++p)
+    if (!readPattern(song, song.patterns[p], arena, source)) return false;
+
+  for (int32_t p = storedPatterns; p <= maxRef; ++p) {
+    Pattern& pattern = song.patterns[p];
+    pattern.rows = 64;
+    pattern.packedSize = 0;
+    uint64_t count = uint64_t(pattern.rows) * uint64_t(song.channelCount);
+    if (count == 0) continue;
+    pattern.cells = static_cast<PatternCell*>(arenaAllocate(arena, count * sizeof(PatternCell)));
+    if (!pattern.cells) return false;
+  }
+
+  for (int32_t i = 0; i < song.instrumentCount; ++i)
+    if (!readInstrument(song.instruments[i], arena, source)) return false;
+  return true;
+}

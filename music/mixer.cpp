@@ -1,0 +1,208 @@
+// The mixer. Each call splits a voice's frames into segments that end at the sample's
+// bound (its loop end, loop start when playing backwards, or its end), at the end of a ramp
+// or at the end of the call; the frames within a segment need no tests.
+#include "music/mixer.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float fractionScale = 1.0f / 4294967296.0f;
+constexpr float rampScale = 1.0f / (255.0f * float(rampLength));
+constexpr uint32_t smallestStepDivisor = 97391;  // stands in for a step that rounds to 0
+// A voice whose bound handling produces this many empty segments in a row is stopped: a
+// valid sample never needs more than two.
+constexpr int32_t emptySegmentLimit = 4;
+
+int64_t signedPosition(const Voice& voice) {
+  return int64_t(uint64_t(int64_t(int32_t(voice.position))) << 32 | voice.positionFrac);
+}
+
+void storePosition(Voice& voice, int64_t position) {
+  voice.position = uint32_t(uint64_t(position) >> 32);
+  voice.positionFrac = uint32_t(uint64_t(position));
+}
+
+void endVoice(Voice& voice) {
+  voice.sample = nullptr;
+  voice.position = 0;
+  voice.positionFrac = 0;
+}
+
+// Plays n frames from the voice's position into out, with the gains moving by the ramp
+// steps per frame (both zero without a ramp).
+uint64_t mixPass(const int16_t* data, uint64_t position, int64_t delta, int32_t n, float* out, float left, float right,
+                 float stepLeft, float stepRight, bool ramp) {
+  if (ramp) {
+    for (int32_t j = 0; j < n; ++j) {
+      uint64_t cleared = position & ~uint64_t(1);
+      int32_t p = int32_t(uint32_t(cleared >> 32));
+      float f = float(uint32_t(cleared)) * fractionScale;
+      float a = data[p];
+      float value = a + (float(data[p + 1]) - a) * f;
+      out[0] += value * (left + float(j) * stepLeft);
+      out[1] += value * (right + float(j) * stepRight);
+      out += 2;
+      position = cleared + uint64_t(delta);
+    }
+    return position;
+  }
+  int32_t j = 0;
+  for (; j + 1 < n; j += 2) {
+    uint64_t cleared0 = position & ~uint64_t(1);
+    uint64_t cleared1 = (cleared0 + uint64_t(delta)) & ~uint64_t(1);
+    position = cleared1 + uint64_t(delta);
+    int32_t p0 = int32_t(uint32_t(cleared0 >> 32));
+    int32_t p1 = int32_t(uint32_t(cleared1 >> 32));
+    float a0 = data[p0];
+    float a1 = data[p1];
+    float value0 = a0 + (float(data[p0 + 1]) - a0) * (float(uint32_t(cleared0)) * fractionScale);
+    float value1 = a1 + (float(data[p1 + 1]) - a1) * (float(uint32_t(cleared1)) * fractionScale);
+    out[0] += value0 * left;
+    out[1] += value0 * right;
+    out[2] += value1 * left;
+    out[3] += value1 * right;
+    out += 4;
+  }
+  if (j < n) {
+    uint64_t cleared = position & ~uint64_t(1);
+    int32_t p = int32_t(uint32_t(cleared >> 32));
+    float a = data[p];
+    float value = a + (float(data[p + 1]) - a) * (float(uint32_t(cleared)) * fractionScale);
+    out[0] += value * left;
+    out[1] += value * right;
+    position = cleared + uint64_t(delta);
+  }
+  return position;
+}
+
+// Ping-pong bound: mirrors the position at the loop's ends until it lies inside the loop.
+// Whole back-and-forth cycles are taken off first, so a step that jumps over the loop many
+// times costs no more than one that just reaches its end.
+int64_t mirror(int64_t position, uint32_t& backward, int64_t loopStart, int64_t loopEnd) {
+  int64_t cycle = 2 * (loopEnd - loopStart);
+  if (!backward && position - loopEnd >= cycle) position = loopEnd + (position - loopEnd) % cycle;
+  if (backward && loopStart - position > cycle) position = loopStart - ((loopStart - position - 1) % cycle + 1);
+  for (int32_t turn = 0; turn < 4; ++turn) {
+    if (!backward) {
+      position = 2 * loopEnd - position - 1;
+      backward = 1;
+      if (position >= loopStart) break;
+    } else {
+      position = 2 * loopStart - position - 1;
+      backward = 0;
+      if (position < loopEnd) break;
+    }
+  }
+  return position;
+}
+
+}  // namespace
+
+void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
+  const Sample* sample = voice.sample;
+  if (!sample) return;
+  int32_t remaining = count;
+  int32_t out = first;
+  int32_t emptySegments = 0;
+  int64_t length = int64_t(sample->length) << 32;
+  int64_t loopStart = int64_t(sample->loopStart) << 32;
+  int64_t loopEnd = (int64_t(sample->loopStart) + int64_t(sample->loopLength)) << 32;
+  while (remaining > 0) {
+    int64_t position = signedPosition(voice);
+    // Only a position that the mixer itself could have produced is played from.
+    if (position < -(int64_t(1) << 32) || position > length + (int64_t(1) << 32)) {
+      endVoice(voice);
+      return;
+    }
+    // 1. Distance to the bound in the direction of play.
+    int64_t distance;
+    if (!voice.backward) {
+      int64_t end = position > loopEnd ? length : loopEnd;
+      distance = end - position;
+    } else {
+      distance = position - loopStart;
+    }
+    if (distance < 0) distance = 0;  // already past the bound: it is handled at once
+    // 2. Frames to the bound.
+    int32_t frames = remaining;
+    bool reaches = false;
+    uint64_t stepBy8 = voice.step >> 8;
+    uint32_t divisor = stepBy8 > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(stepBy8);
+    if (divisor == 0) divisor = smallestStepDivisor;
+    uint64_t k;
+    if ((uint64_t(distance) >> 32) < (uint64_t(1) << 24)) {
+      uint64_t scaled = uint64_t(distance) >> 8;
+      k = (scaled + divisor - 1) / divisor;
+    } else {
+      // A bound this far away is still checked, so that no sample is read past its end.
+      uint64_t step = voice.step ? voice.step : 1;
+      k = (uint64_t(distance) + step - 1) / step;
+    }
+    if (k <= uint64_t(remaining)) {
+      frames = int32_t(k);
+      reaches = true;
+    }
+    // 3. Volume ramp.
+    if (!(voice.rampFrames > 0 && voice.targetLeft == voice.seenLeft && voice.targetRight == voice.seenRight)) {
+      voice.seenLeft = voice.targetLeft;
+      voice.seenRight = voice.targetRight;
+      bool leftDiffers = voice.targetLeft != voice.currentLeft;
+      bool rightDiffers = voice.targetRight != voice.currentRight;
+      voice.rampStepLeft = leftDiffers ? float(voice.targetLeft - voice.currentLeft) * rampScale : 0.0f;
+      voice.rampStepRight = rightDiffers ? float(voice.targetRight - voice.currentRight) * rampScale : 0.0f;
+      if (leftDiffers || rightDiffers) voice.rampFrames = rampLength;
+    }
+    // 4. Pass length.
+    int32_t n = frames;
+    bool ramp = voice.rampFrames > 0;
+    if (ramp && voice.rampFrames < n) n = voice.rampFrames;
+    // 5. Mix.
+    int64_t delta = voice.backward ? -int64_t(voice.step) : int64_t(voice.step);
+    float left = ramp ? float(voice.currentLeft) / 255.0f : float(voice.targetLeft) / 255.0f;
+    float right = ramp ? float(voice.currentRight) / 255.0f : float(voice.targetRight) / 255.0f;
+    if (n > 0) {
+      uint64_t end = mixPass(sample->data, uint64_t(position), delta, n, area + 2 * out, left, right, voice.rampStepLeft,
+                             voice.rampStepRight, ramp);
+      storePosition(voice, int64_t(end));
+      emptySegments = 0;
+    } else if (++emptySegments > emptySegmentLimit) {
+      endVoice(voice);
+      return;
+    }
+    out += n;
+    remaining -= n;
+    // 6. Ramp bookkeeping.
+    if (ramp) {
+      voice.currentLeft = int32_t(std::nearbyint((left + float(n) * voice.rampStepLeft) * 255.0f));
+      voice.currentRight = int32_t(std::nearbyint((right + float(n) * voice.rampStepRight) * 255.0f));
+      voice.rampFrames -= n;
+      if (voice.rampFrames == 0) {
+        voice.rampStepLeft = 0.0f;
+        voice.rampStepRight = 0.0f;
+        voice.currentLeft = voice.targetLeft;
+        voice.currentRight = voice.targetRight;
+      }
+      if (n < frames) continue;
+    }
+    if (!reaches) return;
+    // 7. The bound.
+    position = signedPosition(voice);
+    if (sample->loopType == 1) {
+      int64_t loopLength = loopEnd - loopStart;
+      position -= loopLength;
+      if (position >= loopEnd) position = loopStart + (position - loopStart) % loopLength;
+      storePosition(voice, position);
+    } else if (sample->loopType == 2) {
+      storePosition(voice, mirror(position, voice.backward, loopStart, loopEnd));
+    } else {
+      endVoice(voice);
+      return;
+    }
+  }
+}
+
+void mixVoices(Voice* voices, float* area, int32_t first, int32_t count) {
+  for (int32_t i = 0; i < voiceCount; ++i)
+    if (voices[i].sample) mixVoice(voices[i], area, first, count);
+}

@@ -1,0 +1,195 @@
+// Period models, waveforms and updateVoice. The sines are computed, not looked up.
+#include "music/pitch.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int32_t lowestFrequency = 100;  // Hz; also stands in for one too high to hold
+constexpr int64_t amigaClock = 14317056;  // Amiga model: frequency = amigaClock / period
+constexpr double linearBase = 13.375 * 625.27106;  // 8363.0004 Hz at period 4608
+
+int32_t roundEven(double value) { return int32_t(std::nearbyint(value)); }
+
+// The Amiga period of note n: 13.375 x 2^((132 - n) / 12), rounded to the nearest integer.
+int32_t amigaNotePeriod(int32_t n) { return roundEven(13.375 * std::exp2(double(132 - n) / 12.0)); }
+
+int32_t floorDivide(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return int32_t(q);
+}
+
+void autoVibrato(Channel& channel, const Instrument& instrument) {
+  int32_t p = channel.autoVibPos;
+  int32_t w;
+  switch (instrument.vibratoType) {
+    case 0: w = roundEven(64.0 * std::sin(double(p) * pi / 128.0)); break;
+    case 1: w = p < 128 ? 64 : -64; break;
+    case 2: w = (128 - ((p + 128) % 256)) >> 1; break;
+    default: w = (128 - (((128 - p) % 256 + 256) % 256)) >> 1; break;
+  }
+  int64_t d = int64_t(instrument.vibratoDepth) * w;
+  if (instrument.vibratoSweep != 0) d = d * channel.autoVibSweep / instrument.vibratoSweep;
+  channel.periodOffset += int32_t(d >> 6);
+  int32_t sweep = channel.autoVibSweep + 1;
+  channel.autoVibSweep = sweep < instrument.vibratoSweep ? sweep : instrument.vibratoSweep;
+  channel.updateFlags |= updatePitch;
+  p += instrument.vibratoRate;
+  if (p >= 256) p -= 256;
+  channel.autoVibPos = p;
+}
+
+// The fields of a voice that its twin takes over when a note moves to it.
+void copyToTwin(const Voice& from, Voice& to) {
+  to.finalVolume = from.finalVolume;
+  to.finalPanning = from.finalPanning;
+  to.startOffset = from.startOffset;
+  to.targetRight = from.targetRight;
+  to.targetLeft = from.targetLeft;
+  to.position = from.position;
+  to.step = from.step;
+  to.seenRight = from.seenRight;
+  to.seenLeft = from.seenLeft;
+  to.rampStepRight = from.rampStepRight;
+  to.rampStepLeft = from.rampStepLeft;
+}
+
+void setTargets(Voice& voice) {
+  voice.targetRight = voice.finalVolume * voice.finalPanning / 255;
+  voice.targetLeft = voice.finalVolume * (255 - voice.finalPanning) / 255;
+}
+
+// vol x volEnvOut x fadeoutVolume x globalVolume x 255 / 2^35, to the nearest, ties to even.
+int32_t finalVolumeOf(int64_t volume, int64_t envelope, int64_t fadeout, int64_t global) {
+  int64_t product = volume * envelope * fadeout * global * 255;
+  int64_t quotient = product >> 35;  // floor
+  int64_t remainder = product - (quotient << 35);
+  constexpr int64_t half = int64_t(1) << 34;
+  if (remainder > half || (remainder == half && (quotient & 1))) ++quotient;
+  return int32_t(quotient);
+}
+
+}  // namespace
+
+int32_t linearPeriod(int32_t realNote, int32_t finetune) { return 7680 - 64 * realNote - finetune / 2; }
+
+int32_t amigaPeriod(int32_t realNote, int32_t finetune) {
+  int32_t base = amigaNotePeriod(realNote);
+  int32_t other = amigaNotePeriod(finetune >= 0 ? realNote + 1 : realNote - 1);
+  return base + floorDivide(int64_t(std::abs(finetune)) * (other - base), 128);
+}
+
+void applyVibrato(Channel& channel) {
+  int32_t q = channel.vibPos;
+  int32_t a;
+  switch (channel.waveControl & 0x03) {
+    case 0: a = roundEven(std::fabs(256.0 * std::sin(double(q) * pi / 32.0))); break;
+    // Waveform 1, a ramp: the signed amplitude falls evenly from +256 at -32 to -248 at 31.
+    case 1: a = std::abs(q) * 8; break;
+    default: a = 255; break;
+  }
+  int32_t m = ((int32_t(channel.vibDepth) * a) >> 5) & ~3;
+  channel.periodOffset = q >= 0 ? -m : m;
+  channel.updateFlags |= updatePitch;
+}
+
+void advanceVibrato(Channel& channel) {
+  int32_t q = int8_t(uint8_t(channel.vibPos + channel.vibSpeed));
+  if (q > 31) q -= 64;
+  channel.vibPos = int8_t(q);
+}
+
+void applyTremolo(Channel& channel) {
+  int32_t q = channel.tremPos;
+  int32_t a;
+  switch ((channel.waveControl >> 4) & 0x03) {
+    case 1: a = q >= 0 ? q * 8 : 255 - ((q * 8) & 255); break;
+    case 2: a = 255; break;
+    default: a = roundEven(std::fabs(256.0 * std::sin(double(q) * pi / 32.0))); break;
+  }
+  int32_t m = (int32_t(channel.tremDepth) * a) >> 6;
+  if (q >= 0) {
+    channel.volumeOffset = channel.channelVolume + m > 64 ? 64 - channel.channelVolume : m;
+  } else {
+    if (channel.channelVolume - m < 0) m = channel.channelVolume;
+    channel.volumeOffset = -m;
+  }
+  int32_t next = int8_t(uint8_t(channel.tremPos + channel.tremSpeed));
+  if (next > 31) next -= 64;
+  channel.tremPos = int8_t(next);
+  channel.updateFlags |= updateVolume;
+}
+
+uint64_t stepForFrequency(int32_t frequency) {
+  uint64_t f = uint64_t(frequency);
+  uint64_t whole = f / outputRate;
+  uint64_t fraction = (((f % outputRate) << 32) + whole) / outputRate;
+  return whole << 32 | fraction;
+}
+
+int32_t periodFrequency(const Song& song, int32_t period, int32_t periodOffset) {
+  int64_t sum = int64_t(period) + periodOffset;
+  if (sum == 0) return 0;
+  int64_t frequency;
+  if (song.flags & songLinearFlag) {
+    double exact = std::exp2(double(4608 - int64_t(period) + periodOffset) / 768.0) * linearBase;
+    frequency = exact < 2147483647.0 ? int64_t(std::nearbyint(exact)) : lowestFrequency;
+  } else {
+    frequency = amigaClock / sum;
+  }
+  if (frequency < lowestFrequency) frequency = lowestFrequency;
+  return int32_t(frequency);
+}
+
+void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample& sample, const Instrument& instrument) {
+  autoVibrato(channel, instrument);
+  if (channel.updateFlags & updateTrigger) {
+    Voice* voice = channel.voice;
+    if (voice->sample) {
+      Voice& twin = voices[voice->index ^ 32];
+      copyToTwin(*voice, twin);
+      voice->finalVolume = 0;
+      voice->targetRight = 0;
+      voice->targetLeft = 0;
+      channel.voice = &twin;
+    }
+    Voice& playing = *channel.voice;
+    playing.sample = &sample;
+    playing.positionFrac = 0;
+    playing.backward = 0;
+    playing.currentRight = 0;
+    playing.currentLeft = 0;
+    playing.rampFrames = 0;
+    playing.position = playing.startOffset;
+    playing.startOffset = 0;
+  }
+  Voice& voice = *channel.voice;
+  if (channel.channelVolume < 0) channel.channelVolume = 0;
+  if (channel.channelVolume > 64) channel.channelVolume = 64;
+  if (channel.updateFlags & updateVolume) {
+    voice.finalVolume = finalVolumeOf(channel.channelVolume + channel.volumeOffset, channel.volEnvOut, channel.fadeoutVolume,
+                                      song.globalVolume);
+    setTargets(voice);
+  }
+  if (channel.updateFlags & updatePanning) {
+    int32_t c = channel.channelPanning;
+    int64_t reach = (128 - std::abs(int64_t(c) - 128)) >> 5;
+    int64_t f = c + int64_t(channel.panEnvOut - 32) * reach;
+    if (f < 0) f = 0;
+    if (f > 255) f = 255;
+    voice.finalPanning = int32_t(f);
+    setTargets(voice);
+  }
+  if (channel.updateFlags & updateRewind) {
+    voice.startOffset = 0;
+    voice.position = 0;
+    voice.positionFrac = 0;
+  }
+  if (channel.updateFlags & updatePitch) {
+    int32_t frequency = periodFrequency(song, channel.period, channel.periodOffset);
+    if (frequency != 0) voice.step = stepForFrequency(frequency);
+  }
+}

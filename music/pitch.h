@@ -1,0 +1,24 @@
+// Pitch and the hand-off to the voices: the period models, vibrato, tremolo, the
+// instrument's auto-vibrato and updateVoice, which ends every channel's tick. Called by the
+// sequencer and the effects on the thread that renders.
+#pragma once
+#include <cstdint>
+
+#include "music/channel.h"
+
+int32_t linearPeriod(int32_t realNote, int32_t finetune);
+int32_t amigaPeriod(int32_t realNote, int32_t finetune);
+// Period offset from vibPos, vibDepth and the vibrato waveform; sets the pitch bit.
+void applyVibrato(Channel& channel);
+// Vibrato advance: vibPos += vibSpeed, kept to -32..31.
+void advanceVibrato(Channel& channel);
+// Volume offset from tremPos and tremDepth; moves tremPos; sets the volume bit.
+void applyTremolo(Channel& channel);
+// Playback step (32.32) of a frequency in Hz at 44100 frames per second.
+uint64_t stepForFrequency(int32_t frequency);
+// The frequency in Hz of period + periodOffset in the song's model, or 0 when that sum is
+// 0 (the step then stays as it was).
+int32_t periodFrequency(const Song& song, int32_t period, int32_t periodOffset);
+// The last step of every channel on every tick: auto-vibrato, trigger (with the move to the
+// twin voice), volume, panning, rewind and pitch.
+void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample& sample, const Instrument& instrument);

@@ -1,0 +1,50 @@
+// The player's one program-lifetime record and the block renderer, shared by player.cpp
+// and the tests. The caller's thread owns everything until musicStart creates the output
+// thread; from then until musicStop has joined it, only the output thread changes the song,
+// the channels, the voices, the ring, writeBlock and the level slots.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "music/channel.h"
+#include "music/mixer.h"
+#include "platform/arena.h"
+#include "platform/thread.h"
+
+constexpr int32_t ringBlocks = 16;  // 16 blocks of 1024 frames: about 0.37 s queued
+constexpr int32_t blockSamples = blockFrames * 2;  // left and right
+constexpr int32_t unityDivisor = 16;               // outputDivisor at full volume
+constexpr uint64_t songArenaLimit = uint64_t(256) << 20;  // the most a module may take
+
+struct LevelSlot {
+  // Written by the output thread, read by the caller thread's queries: each word whole.
+  std::atomic<uint32_t> levels;  // mean absolute left sample << 16 | mean absolute right
+  std::atomic<uint32_t> timeMs;
+};
+
+struct Player {
+  Song song;
+  Channel channels[maxChannels];
+  Voice voices[voiceCount];
+  int16_t outputRing[ringBlocks * blockSamples];  // the device's looping buffer
+  float mixBuffer[ringBlocks][blockSamples];      // one accumulator area per ring block
+  uint32_t writeBlock;                            // 0..15, the block renderBlock fills next
+  uint32_t playBlock;                             // 0..15, the block the device plays
+  LevelSlot levelSlots[ringBlocks];
+  std::atomic<uint32_t> slotIndex;      // output thread writes; the queries read it
+  std::atomic<int32_t> outputDivisor;   // caller thread writes; output thread reads; 0 = unset
+  std::atomic<uint32_t> stopRequested;  // caller thread writes; output thread reads
+  bool deviceOpen;                      // caller thread
+  ThreadHandle thread;                  // caller thread
+  Arena* songArena;                     // caller thread
+  char songTitle[titleCapacity];        // caller thread
+};
+
+// Fills ring block writeBlock: runs the ticks and mixes their frames, converts to 16-bit
+// and records the levels and time, then moves writeBlock on.
+void renderBlock(Player& player);
+// Converts one block of mixed floats into 16-bit samples: nearest integer (ties to even),
+// clipped, times 16 / divisor. Returns the levels word (left mean << 16 | right mean).
+uint32_t convertBlock(const float* area, int16_t* out, int32_t divisor);
+// The player behind musicStart and the rest.
+Player& programPlayer();

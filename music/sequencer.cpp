@@ -1,0 +1,195 @@
+// The sequencer: the row's first tick (notes, instruments, key-offs, envelopes, the effects'
+// first-tick actions), the later ticks, and the song position.
+#include "music/sequencer.h"
+
+#include "music/effects.h"
+#include "music/envelope.h"
+#include "music/pitch.h"
+
+Sample silentSample = {};
+
+namespace {
+
+constexpr int32_t ticksPerBpmFrames = 110250;  // 44100 x 2.5: a tick lasts 2.5 / BPM seconds
+constexpr uint8_t firstKeyOffNote = 97;
+constexpr int32_t fullFadeout = 65536;
+
+// Played where the song has no instrument at the channel's index, or its order table names
+// a pattern it does not have: both empty, so the channel stays silent.
+const Instrument emptyInstrument = {};
+const Pattern emptyPattern = {64, 0, nullptr};
+const PatternCell emptyCell = {};
+
+bool isPortaCell(const PatternCell& cell) {
+  return cell.effect == effectTonePorta || cell.effect == effectTonePortaVolumeSlide || cell.volume >= 0xF0;
+}
+
+const PatternCell& cellAt(const Song& song, const Pattern& pattern, int32_t channel) {
+  if (!pattern.cells || song.row < 0 || song.row >= pattern.rows) return emptyCell;
+  return pattern.cells[int64_t(song.row) * song.channelCount + channel];
+}
+
+}  // namespace
+
+const Pattern& currentPattern(const Song& song) {
+  uint8_t number = song.orderTable[uint32_t(song.orderPos) % orderTableSize];
+  if (number >= song.patternCount || !song.patterns) return emptyPattern;
+  return song.patterns[number];
+}
+
+const Instrument& channelInstrument(const Song& song, const Channel& channel) {
+  if (channel.instrumentIndex >= song.instrumentCount || !song.instruments) return emptyInstrument;
+  return song.instruments[channel.instrumentIndex];
+}
+
+Sample& channelSample(const Instrument& instrument, const Channel& channel) {
+  uint8_t k = instrument.keymap[channel.keyNote % noteCount];
+  if (k < samplesPerInstrument && instrument.samples[k]) return *instrument.samples[k];
+  return silentSample;
+}
+
+void setBpm(Song& song, int32_t bpm) { song.samplesPerTick = bpm == 0 ? ticksPerBpmFrames : ticksPerBpmFrames / bpm; }
+
+void resetInstrument(Channel& c, const Sample& sample) {
+  c.channelVolume = sample.volume;
+  c.channelPanning = sample.panning;
+  c.volEnvOut = 64;
+  c.panEnvOut = 32;
+  c.fadeoutVolume = fullFadeout;
+  c.volEnvTick = 0;
+  c.volEnvPoint = 0;
+  c.volEnvSlope = 0;
+  c.panEnvPoint = 0;
+  c.panEnvTick = 0;
+  c.panEnvSlope = 0;
+  c.autoVibSweep = 0;
+  c.autoVibPos = 0;
+  c.keyOff = 0;
+  c.volEnvDone = 0;
+  c.panEnvDone = 0;
+  c.tremorCount = 0;
+  if ((c.waveControl >> 4) < 4) c.tremPos = 0;
+  if ((c.waveControl & 0x0F) < 4) c.vibPos = 0;
+  c.updateFlags |= updateVolume | updatePanning;
+}
+
+namespace {
+
+void releaseNote(Channel& c) {
+  // Counted up to 255 and held there, so that a long run of key-offs never reads as held.
+  if (c.keyOff < 255) c.keyOff += 1;
+}
+
+void fadeOut(Channel& c, const Instrument& instrument) {
+  c.fadeoutVolume -= instrument.fadeout;
+  if (c.fadeoutVolume < 0) c.fadeoutVolume = 0;
+}
+
+void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, bool& jumpSeen) {
+  uint8_t x = cell.param >> 4;
+  uint8_t y = cell.param & 0x0F;
+  bool porta = isPortaCell(cell);
+  if (!porta) {
+    if (cell.instrument >= 1 && cell.instrument <= 128) c.instrumentIndex = uint8_t(cell.instrument - 1);
+    if (cell.note >= 1 && cell.note <= noteCount) c.keyNote = uint8_t(cell.note - 1);
+  }
+  const Instrument& instrument = channelInstrument(song, c);
+  Sample& sample = channelSample(instrument, c);
+  int32_t savedPeriod = c.period;
+  int32_t savedVolume = c.channelVolume;
+  int32_t savedPanning = c.channelPanning;
+  if (cell.effect != effectTremolo && c.lastEffect == effectTremolo) c.channelVolume += c.volumeOffset;
+  c.lastEffect = cell.effect;
+  c.volumeOffset = 0;
+  c.periodOffset = 0;
+  c.updateFlags = updatePitch | updateVolume;
+  if (cell.note >= 1 && cell.note <= noteCount) {
+    int32_t r = int32_t((uint32_t(uint8_t(sample.relativeNote)) + cell.note) % 256) - 1;
+    c.realNote = uint8_t(r);
+    c.notePeriod = (song.flags & songLinearFlag) ? linearPeriod(r, sample.finetune) : amigaPeriod(r, sample.finetune);
+    if (!porta) c.period = c.notePeriod;
+    c.updateFlags |= updateTrigger;
+  }
+  if (cell.instrument != 0) resetInstrument(c, sample);
+  EffectCall call{song, c, cell, x, y, sample, instrument, savedPeriod, savedVolume, savedPanning, jumpSeen};
+  volumeColumnRow(call, cell.volume);
+  if (cell.note >= firstKeyOffNote || cell.effect == effectKeyOff) releaseNote(c);
+  if (instrument.volumeType & envelopeOn)
+    stepEnvelope(c, instrument, volumeEnvelopeKind);
+  else if (c.keyOff)
+    c.volEnvOut = 0;
+  if (instrument.panningType & envelopeOn) stepEnvelope(c, instrument, panningEnvelopeKind);
+  if (c.keyOff) fadeOut(c, instrument);
+  if (cell.effect >= 1 && cell.effect < rowEffectCount) rowEffects[cell.effect](call);
+  updateVoice(song, c, voices, sample, instrument);
+}
+
+void tickChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, bool& jumpSeen) {
+  const Instrument& instrument = channelInstrument(song, c);
+  Sample& sample = channelSample(instrument, c);
+  c.volumeOffset = 0;
+  c.periodOffset = 0;
+  c.updateFlags = 0;
+  if (instrument.volumeType & envelopeOn) stepEnvelope(c, instrument, volumeEnvelopeKind);
+  if (instrument.panningType & envelopeOn) stepEnvelope(c, instrument, panningEnvelopeKind);
+  if (c.keyOff) {
+    fadeOut(c, instrument);
+    c.updateFlags |= updateVolume;
+  }
+  EffectCall call{song, c, cell, uint8_t(cell.param >> 4), uint8_t(cell.param & 0x0F), sample, instrument,
+                  c.period, c.channelVolume, c.channelPanning, jumpSeen};
+  volumeColumnTick(call, cell.volume);
+  if (cell.effect < tickEffectCount) tickEffects[cell.effect](call);
+  updateVoice(song, c, voices, sample, instrument);
+}
+
+}  // namespace
+
+void processRow(Song& song, Channel* channels, Voice* voices) {
+  bool jumpSeen = false;
+  const Pattern& pattern = currentPattern(song);
+  // A row that the pattern does not have (a break or loop target carried over from a longer
+  // pattern) plays as the pattern's row 0.
+  if (song.row < 0 || song.row >= pattern.rows) song.row = 0;
+  for (int32_t c = 0; c < song.channelCount; ++c) rowChannel(song, channels[c], voices, cellAt(song, pattern, c), jumpSeen);
+}
+
+void processTick(Song& song, Channel* channels, Voice* voices) {
+  bool jumpSeen = false;
+  const Pattern& pattern = currentPattern(song);
+  for (int32_t c = 0; c < song.channelCount; ++c) tickChannel(song, channels[c], voices, cellAt(song, pattern, c), jumpSeen);
+}
+
+void advanceRow(Song& song) {
+  int32_t candidate = song.nextRow >= 0 ? song.nextRow : song.row + 1;
+  const Pattern& pattern = currentPattern(song);
+  if (int16_t(candidate) < int16_t(pattern.rows)) {
+    song.nextRow = candidate;
+    return;
+  }
+  int32_t next = song.orderPos + 1;
+  if (next >= song.songLength) next = song.restartPos;
+  if (next >= song.songLength) next = 0;
+  song.nextOrder = next;
+  song.nextRow = 0;
+}
+
+void runTick(Song& song, Channel* channels, Voice* voices) {
+  if (song.tick == 0) {
+    int32_t order = song.nextOrder;
+    int32_t row = song.nextRow;
+    song.nextOrder = -1;
+    song.nextRow = -1;
+    if (order >= 0) song.orderPos = order;
+    if (row >= 0) song.row = row;
+    processRow(song, channels, voices);
+    advanceRow(song);
+  } else {
+    processTick(song, channels, voices);
+  }
+  song.tick += 1;
+  if (song.tick >= song.speed + song.patternDelay) {
+    song.patternDelay = 0;
+    song.tick = 0;
+  }
+}

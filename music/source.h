@@ -1,0 +1,32 @@
+// ModuleSource: the byte stream a module is loaded from, chosen by musicStart's sourceKind:
+// 1 memory (an address and a byte count), 0 or negative embedded data by name, 2 and above
+// a file path. Used by the loader on the caller's thread.
+#pragma once
+#include <cstdint>
+
+#include "platform/file.h"
+
+constexpr uint32_t sourceWindowBytes = 4096;  // the loader reads a file through this window
+
+struct ModuleSource {
+  int32_t kind;
+  const uint8_t* base;  // memory kinds: the stream's bytes
+  uint64_t size;        // the stream's length in bytes
+  uint64_t position;    // the current position
+  FileHandle file;      // file kind
+  uint64_t windowStart; // file kind: stream position of window[0]
+  uint32_t windowFill;  // file kind: valid bytes in window
+  uint8_t window[sourceWindowBytes];
+};
+
+// Chooses the source; nothing is opened yet.
+void sourceChoose(ModuleSource* source, const void* reference, uint32_t size, int32_t kind);
+// A source that cannot be opened yields no bytes.
+void sourceOpen(ModuleSource* source);
+// Copies what remains, at most count bytes; returns the number copied. At the end nothing
+// is copied and the destination keeps its contents.
+uint32_t sourceRead(ModuleSource* source, void* destination, uint32_t count);
+// Position = offset (relative false) or position + offset, kept within 0 .. size; returns
+// the new position.
+uint64_t sourceSeek(ModuleSource* source, int64_t offset, bool relative);
+void sourceClose(ModuleSource* source);

@@ -1,0 +1,34 @@
+// Voice: one sample being played, as the mixer plays it. 64 of them: channel i plays
+// through voice i or its twin i + 32. The sequencer writes voices only through updateVoice;
+// the mixer keeps the play position and the ramps. Output thread only.
+#pragma once
+#include <cstdint>
+
+#include "music/song.h"
+
+constexpr int32_t rampLength = 128;  // output frames over which a volume change is spread
+
+struct Voice {
+  uint32_t index;          // 0..63
+  int32_t finalVolume;     // 0..128
+  int32_t finalPanning;    // 0 left .. 255 right
+  uint32_t startOffset;    // sample position at which the next triggered note starts
+  int32_t targetRight;     // right gain = targetRight / 255
+  int32_t targetLeft;      // left gain = targetLeft / 255
+  uint32_t position;       // integer part of the play position; read as signed (it may
+                           // stand one value before the first sample, see sampleLeadValues)
+  uint64_t step;           // 32.32 fixed point: position advance per output frame
+  int32_t seenRight;       // targetRight as the mixer last took it
+  int32_t seenLeft;
+  float rampStepRight;     // gain change per frame of the running ramp
+  float rampStepLeft;
+  const Sample* sample;    // null: the voice is idle
+  uint32_t positionFrac;   // fraction of the play position, units of 2^-32
+  uint32_t backward;       // 1 while a ping-pong loop plays backwards
+  int32_t currentRight;    // volume reached so far, on the scale of targetRight
+  int32_t currentLeft;
+  int32_t rampFrames;      // frames left in the running ramp; 0 = none
+};
+
+constexpr uint64_t stepOne = uint64_t(1) << 32;  // a step of one sample per frame
+constexpr uint32_t outputRate = 44100;           // output frames per second
