@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes the text of issue 12 (December 2026): the ten pages and the ticker.
 
-    python3 tools/gen_issue_text.py [ASSETS_DIR]     (default: assets/ beside tools/)
+    python3 tools/gen_issue_text.py [--check] [ASSETS_DIR]   (default: assets/ beside tools/)
+
+With --check nothing is written: the exit code says whether the files in ASSETS_DIR are
+what the generator writes.
 
 Every figure on every page comes from one data set of releases made here with a seeded
 generator of our own, so the monthly, yearly and all-time tables, the per-group statistics
@@ -1310,17 +1313,35 @@ def build():
 
 
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(
-        os.path.abspath(__file__)), "..", "assets")
+    args = sys.argv[1:]
+    check = bool(args) and args[0] == "--check"
+    if check:
+        args = args[1:]
+    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                             "..", "assets")
     pages, ticker = build()
-    os.makedirs(os.path.join(root, "pages"), exist_ok=True)
-    for number, lines in sorted(pages.items()):
-        data = "".join(s + "\n" for s in lines).encode("cp437")
-        with open(os.path.join(root, "pages", "page%02d.txt" % number), "wb") as f:
-            f.write(data)
-    with open(os.path.join(root, "ticker.txt"), "wb") as f:
-        f.write("".join(s + "\n" for s in ticker).encode("ascii"))
+    files = {os.path.join("pages", "page%02d.txt" % n): "".join(s + "\n" for s in lines)
+             .encode("cp437") for n, lines in pages.items()}
+    files["ticker.txt"] = "".join(s + "\n" for s in ticker).encode("ascii")
+    stale = []
+    for name, data in sorted(files.items()):
+        path = os.path.join(root, name)
+        if check:
+            try:
+                with open(path, "rb") as f:
+                    if f.read() != data:
+                        stale.append(name)
+            except OSError:
+                stale.append(name)
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+    if stale:
+        print("not what the generator writes (run tools/gen_issue_text.py): " + ", ".join(stale))
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

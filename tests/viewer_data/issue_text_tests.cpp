@@ -1,0 +1,142 @@
+// The shape of the issue's text as the program carries it: the ten pages' line counts
+// and characters, and the ticker's nine pieces with their colour codes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/embedded.h"
+
+namespace {
+
+std::string_view embedded(const char* name) {
+  EmbeddedData data = findEmbeddedData(name);
+  if (!data.bytes) return {};
+  return {reinterpret_cast<const char*>(data.bytes), data.size};
+}
+
+// One string a line; the newline after the last line ends it and adds no empty line.
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+struct PageShape {
+  const char* name;
+  size_t lines;
+  bool blockArt;  // banner and big letters from the block characters, bars in shades
+};
+
+constexpr PageShape pageShapes[] = {
+    {"pages/page01.txt", 455, true},  {"pages/page02.txt", 1374, true},
+    {"pages/page03.txt", 41, false},  {"pages/page04.txt", 26, false},
+    {"pages/page05.txt", 47, false},  {"pages/page06.txt", 20, false},
+    {"pages/page07.txt", 161, false}, {"pages/page08.txt", 40, false},
+    {"pages/page09.txt", 36, true},   {"pages/page10.txt", 20, true},
+};
+
+bool contains(std::string_view text, unsigned char code) {
+  return text.find(static_cast<char>(code)) != std::string_view::npos;
+}
+
+TEST(IssueText, PagesHaveTheirLineCountsAndTheIssueItsEmptyLines) {
+  size_t total = 0, empty = 0;
+  for (const PageShape& page : pageShapes) {
+    SCOPED_TRACE(page.name);
+    std::string_view text = embedded(page.name);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last line is ended like the others";
+    std::vector<std::string_view> lines = splitLines(text);
+    EXPECT_EQ(lines.size(), page.lines);
+    total += lines.size();
+    for (std::string_view line : lines) empty += line.empty();
+  }
+  EXPECT_EQ(total, 2220u);
+  EXPECT_EQ(empty, 430u);
+}
+
+TEST(IssueText, EveryLineFitsTheWindowAndIsPlainText) {
+  for (const PageShape& page : pageShapes) {
+    std::vector<std::string_view> lines = splitLines(embedded(page.name));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(std::string(page.name) + " line " + std::to_string(i + 1));
+      EXPECT_LE(lines[i].size(), 80u);
+      EXPECT_NE(lines[i], "<END>");
+      for (char c : lines[i]) EXPECT_GE(static_cast<unsigned char>(c), 32) << "tab or control code";
+    }
+  }
+}
+
+TEST(IssueText, ArtPagesCarryBlocksAndShadesAndTablePagesHeadingRuleAndLeaders) {
+  for (const PageShape& page : pageShapes) {
+    SCOPED_TRACE(page.name);
+    std::string_view text = embedded(page.name);
+    std::vector<std::string_view> lines = splitLines(text);
+    if (page.blockArt) {
+      EXPECT_TRUE(contains(text, 0xDB) && contains(text, 0xDC) && contains(text, 0xDF));
+      EXPECT_TRUE(contains(text, 0xB0) || contains(text, 0xB1) || contains(text, 0xB2));
+    } else {
+      ASSERT_GE(lines.size(), 3u);
+      EXPECT_FALSE(lines[0].empty()) << "a one-line heading";
+      EXPECT_EQ(lines[1], std::string(80, '-')) << "under a dashed rule";
+      size_t dots = lines[2].find(" ...");
+      EXPECT_NE(dots, std::string_view::npos) << "rows with dot leaders";
+      EXPECT_NE(lines[2].find("... ", dots), std::string_view::npos) << "rows with dot leaders";
+      for (char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "tables are plain";
+    }
+  }
+}
+
+constexpr size_t pieceLengths[] = {112, 227, 97, 99, 93, 101, 87, 72, 308};
+constexpr size_t leadingSpaces = 101;
+
+bool isKnownCode(std::string_view text, size_t i) {
+  return i + 2 < text.size() && text[i] == '{' && text[i + 2] == '}' &&
+         std::strchr("WRGBD", text[i + 1]) != nullptr && text[i + 1] != '\0';
+}
+
+TEST(IssueText, TickerHasNinePiecesOfTheirLengths) {
+  std::vector<std::string_view> pieces = splitLines(embedded("ticker.txt"));
+  ASSERT_EQ(pieces.size(), 9u);
+  size_t total = leadingSpaces;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].size(), pieceLengths[i]) << "piece " << i + 1;
+    total += pieces[i].size();
+    for (char c : pieces[i]) EXPECT_TRUE(c >= 32 && c <= 126) << "piece " << i + 1;
+  }
+  EXPECT_EQ(total, 1297u);
+}
+
+TEST(IssueText, TickerHas23KnownCodesWithNoSpaceBeside) {
+  std::string joined;
+  for (std::string_view piece : splitLines(embedded("ticker.txt"))) joined += piece;
+  int codes = 0;
+  for (size_t i = 0; i < joined.size(); ++i) {
+    if (joined[i] == '{') {
+      ASSERT_TRUE(isKnownCode(joined, i)) << "at " << i << ": " << joined.substr(i, 3);
+      ++codes;
+      // The code's own three cells make the gap between the words beside it.
+      if (i > 0) {
+        EXPECT_NE(joined[i - 1], ' ') << "space before the code at " << i;
+      }
+      if (i + 3 < joined.size()) {
+        EXPECT_NE(joined[i + 3], ' ') << "space after the code at " << i;
+      }
+      i += 2;
+    } else {
+      EXPECT_NE(joined[i], '}') << "a brace outside a code at " << i;
+    }
+  }
+  EXPECT_EQ(codes, 23);
+}
+
+}  // namespace
