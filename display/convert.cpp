@@ -121,6 +121,19 @@ inline __m128i pack16Lanes(__m128i p) {
       storeBytes16(d + 2 * i, packed);                                                    \
     }                                                                                     \
     tail(s + i, d + 2 * i, n - i);                                                        \
+  }                                                                                       \
+  /* With unsigned packing the 5-6-5 values need no detour through the signed range. */  \
+  __attribute__((target("sse4.1"))) void name##Unsigned(const uint32_t* s, uint8_t* d, int32_t n) { \
+    int32_t i = 0;                                                                        \
+    for (; i + 16 <= n; i += 16) {                                                        \
+      __m128i a = pack16Lanes<__VA_ARGS__>(load4(s + i));                                 \
+      __m128i b = pack16Lanes<__VA_ARGS__>(load4(s + i + 4));                             \
+      __m128i c = pack16Lanes<__VA_ARGS__>(load4(s + i + 8));                             \
+      __m128i e = pack16Lanes<__VA_ARGS__>(load4(s + i + 12));                            \
+      storeBytes16(d + 2 * i, _mm_packus_epi32(a, b));                                    \
+      storeBytes16(d + 2 * i + 16, _mm_packus_epi32(c, e));                               \
+    }                                                                                     \
+    tail(s + i, d + 2 * i, n - i);                                                        \
   }
 
 // Red or blue from bits 19..23 or 3..7 into the field; green from bits 10..15 or 11..15.
@@ -186,15 +199,16 @@ const PixelConverter referenceConverters[pixelFormatCount] = {
 PixelConverter fastConverter(int32_t index) {
 #if QUORVEL_X86
   bool shuffles = __builtin_cpu_supports("ssse3");
+  bool unsignedPacking = __builtin_cpu_supports("sse4.1");
   const PixelConverter fast[pixelFormatCount] = {
       copyXrgb8888,
       convertXbgr8888,
       shuffles ? convert24Shuffled<false> : convertBgr24Words,
       shuffles ? convert24Shuffled<true> : convertRgb24Words,
-      convertRgb565,
-      convertBgr565,
-      convertRgb555,
-      convertBgr555,
+      unsignedPacking ? convertRgb565Unsigned : convertRgb565,
+      unsignedPacking ? convertBgr565Unsigned : convertBgr565,
+      unsignedPacking ? convertRgb555Unsigned : convertRgb555,
+      unsignedPacking ? convertBgr555Unsigned : convertBgr555,
   };
   return fast[index];
 #else
