@@ -89,14 +89,14 @@ Floxmire Fyrdelle Fuzwen Felqorn Grunmalt Glimmerdax Gorvenna Gyllwick Gazmori H
 Hexmorrow Hollinquay Hurdavel Hyvrinth Ilvarest Inkspurr Izomelle Ibbenrax Jaskuvel Jovrimm
 Juxtalon Jelqua Kelbrix Kavorrin Klyster Korrawend Kwimble Lumvrey Lorquell Lyxmoth
 Laddrivane Luzenbeck Mornquell Mavrissa Murkelund Myxolane Meldrack Mozzquin Nebbolune
-Nivroth Nuxhaven Norrqast Nyvelle Orbelqua Ozmandrel Oddfrenne Olvetrix Oxquarrel Phaxor
+Nivroth Nuxhallow Norrqast Nyvelle Orbelqua Ozmandrel Oddfrenne Olvetrix Oxquarrel Phaxor
 Plinthora Pravoole Pezzmark Purrvane Pyrrolux Quillfen Quorbis Qwendral Quibbeln Rimvelle
 Roskadur Ruxmoore Ryllbrand Rhombique Skarlume Sylvrex Snorvald Spindlequay Stravoss
 Sulvenor Scrimlet Tessaloo Trivorne Tumblewax Thrennic Torqueval Tyxmalin Ubrivel Ulmorra
 Umbravex Urrisande Uvolk Velmora Vantrisk Vorrleen Vexabolt Vyndrame Volquarre Wimbrelle
 Wuxmarrow Wendelqua Wyvrosk Wobblemere Xandrelle Xyrrevane Xentrobo Yantrope Yorrimax
-Yzelmund Zorvane Zimmerquel Zeltravo Zyphonne Zanquist Gravelune Tindermox Hobbequin
-Marrowdyne Pellquist Crumbrelle Sorrowick Dazzlefen Ombrevane Krellwaith Fizzmorra
+Yzelmund Zorvane Zimmerquel Zeltravo Zyphonne Zanquorra Gravelune Tindermox Hobbequin
+Marrowdyne Pellqorvin Crumbrelle Sorrowick Dazzlefen Ombrevane Krellwaith Fizzmorra
 Quaventh Rostelmire Vorbalune Jibberlode Merrowquill Aubelfrax
 """.split()
 
@@ -106,10 +106,10 @@ NAME_SUFFIXES = {"Halvex": "Unit", "Kelbrix": "Audio", "Drumvess": "Tone", "Phax
                  "Gazmori": "Crew", "Zeltravo": "Sound", "Nivroth": "Audio", "Clyvex": "Unit",
                  "Wyvrosk": "Labs", "Myxolane": "Works", "Snorvald": "Sonic"}
 
-TITLE_ADJECTIVES = """Amber Copper Hollow Quiet Silver Velvet Broken Paper Distant Frozen
-Electric Golden Secret Lonely Crooked Rusty Sleepy Tidal Violet Brass Midnight Gentle
-Restless Woven Glass Hidden Static Neon Dusty Northern Crimson Sunken Tangled Bright
-Salted Patient Faded Lunar Heavy Crystal""".split()
+TITLE_ADJECTIVES = """Amber Copper Hollow Quiet Pewter Velvet Broken Paper Distant Frozen
+Electric Golden Drowsy Lonely Crooked Rusty Sleepy Tidal Violet Brass Midnight Gentle
+Restless Woven Glass Hidden Static Neon Dusty Northern Carmine Sunken Tangled Bright
+Salted Patient Faded Lunar Gilded Crystal""".split()
 TITLE_NOUNS = """Lanterns Orbit Tides Harbour Engines Circuits Gardens Echoes Meadow Signal
 Clockwork Rivers Voltage Ember Horizon Lullaby Machines Mirrors Wires Thunder Comets
 Pulses Islands Sparrows Arcade Corridor Avalanche Fountain Cathedral Parade Ribbons
@@ -632,8 +632,8 @@ def page_alltime_statistics(scene, facts):
                                                            "TOTAL"], fields), rule()]
     for rank, gi, c in ranking:
         first, last = facts["span"][gi]
-        lines.append(table_row(rank, scene.names[gi], ["%d-%d" % (first, last)] + c + [sum(c)],
-                               fields))
+        years = "%d-%d" % (first, last) if first != last else str(first)
+        lines.append(table_row(rank, scene.names[gi], [years] + c + [sum(c)], fields))
     c = triple(scene.releases)
     lines += [rule(), table_row(None, "All %d groups since %d" % (len(ranking), FIRST_YEAR),
                                 ["%d-%d" % (FIRST_YEAR, ISSUE_YEAR)] + c + [sum(c)], fields),
@@ -809,7 +809,7 @@ def page_group_of_month(scene, facts):
     all_rel = scene.select(group=gi)
     november = scene.rank_of(scene.ranking(ISSUE_YEAR, 11), gi)
     margin = sum(c) - sum(rc)
-    lines = [center("G R O U P   O F   T H E   M O N T H   %s   %s" % (DOT, spaced("Dec 2026"))),
+    lines = [center("G R O U P   O F   T H E   M O N T H   %s   %s" % (DOT, spaced("December 2026"))),
              SLACK, ""] + big_text(name) + ["", SLACK]
     lines += paragraphs(
         "%s releases in December put %s at the top of the chart (F3), %s ahead of %s with "
