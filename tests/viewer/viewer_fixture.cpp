@@ -38,12 +38,13 @@ void ViewerTest::SetUp() {
   viewer.state.frameMouseY = 300;
   TextRenderer& text = viewer.text;
   text.window = {42, 765, 185, 579};
-  text.palette = FontPalette{};
-  text.palette.colors[255] = 0xFFFFFF;
-  std::fill(std::begin(text.strip.indices), std::end(text.strip.indices), uint8_t{255});
+  static uint8_t palette[fontPaletteFileSize];
+  static uint8_t bitmap[fontStripSize];
+  palette[3 * 255] = palette[3 * 255 + 1] = palette[3 * 255 + 2] = 0xFF;
   for (int32_t row = 0; row < glyphHeight; ++row)
     for (int32_t x = 0; x < fontStripWidth; ++x)
-      if (x < glyphWidth || x >= 224 * glyphWidth) text.strip.indices[row * fontStripWidth + x] = 0;
+      bitmap[row * fontStripWidth + x] = x < glyphWidth || x >= 224 * glyphWidth ? 0 : 255;
+  prepareFont(text, palette, bitmap);
   std::fill(std::begin(text.rowColors.colors), std::end(text.rowColors.colors), testRowColor);
   fillPageTableFrom(viewer, testPages());
   clearFrame();
