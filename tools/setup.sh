@@ -13,7 +13,7 @@ esac
 
 build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # The X server tests, the sound checks and the player's real-module and fuzzing tests.
-test_packages=(bc xvfb xdotool xfonts-base x11-utils x11-xserver-utils openbox imagemagick sox clang libclang-rt-14-dev)
+test_packages=(python3 bc xvfb xdotool xfonts-base x11-utils x11-xserver-utils openbox imagemagick sox clang libclang-rt-14-dev)
 # Game music in XM form, played by the tests as modules made by others.
 test_data_packages=(heroes-sound-tracks)
 
