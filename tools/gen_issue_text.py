@@ -480,13 +480,6 @@ def fit(lines, total, empty, extras=()):
     return out
 
 
-def natural(lines):
-    """Text and empty lines of a composed page, before fitting (for tuning the layout)."""
-    content = [s.rstrip() for s in lines if s is not SLACK and s is not EXTRAS]
-    empty = sum(1 for s in content if s == "")
-    return len(content) - empty, empty
-
-
 # ---------------------------------------------------------------------------------------
 # Pages 3 to 8: the ranked tables.
 
@@ -809,7 +802,7 @@ def page_group_of_month(scene, facts):
     all_rel = scene.select(group=gi)
     november = scene.rank_of(scene.ranking(ISSUE_YEAR, 11), gi)
     margin = sum(c) - sum(rc)
-    lines = [center("G R O U P   O F   T H E   M O N T H   %s   %s" % (DOT, spaced("December 2026"))),
+    lines = [center("%s   %s   %s" % (spaced("Group of the month"), DOT, spaced("December 2026"))),
              SLACK, ""] + big_text(name) + ["", SLACK]
     lines += paragraphs(
         "%s releases in December put %s at the top of the chart (F3), %s ahead of %s with "
@@ -842,7 +835,7 @@ def page_group_of_year(scene, facts):
     months = [len(scene.select(ISSUE_YEAR, m, gi)) for m in range(1, 13)]
     best = max(range(12), key=lambda m: (months[m], -m))
     last_year = scene.rank_of(scene.ranking(ISSUE_YEAR - 1), gi)
-    lines = [center("G R O U P   O F   T H E   Y E A R   %s   %s" % (DOT, spaced("2026"))),
+    lines = [center("%s   %s   %s" % (spaced("Group of the year"), DOT, spaced("2026"))),
              SLACK, ""] + big_text(name) + ["", SLACK]
     lines += paragraphs(
         "%s releases make %s the group of 2026, %d ahead of %s: %s, %s and %s, with "
@@ -957,7 +950,8 @@ def page_front(scene, facts):
     dec = scene.select(ISSUE_YEAR, ISSUE_MONTH)
     dec_c = triple(dec)
     dec_groups = len(set(r[3] for r in dec))
-    month_leader, year_leader = scene.names[facts["month_leader"]], scene.names[facts["year_leader"]]
+    month_leader = scene.names[facts["month_leader"]]
+    year_leader = scene.names[facts["year_leader"]]
     debut_groups = [r[3] for r in facts["debuts"](scene.select(ISSUE_YEAR))]
     silent = [gi for gi in range(len(scene.groups)) if facts["span"][gi][1] < ISSUE_YEAR - 1]
     year_groups = len(set(r[3] for r in scene.select(ISSUE_YEAR)))
@@ -984,9 +978,9 @@ def page_front(scene, facts):
     lines += [SLACK] + big_text("HOW TO READ", 2) + ["", SLACK]
     lines += paragraphs(
         "The magazine opens with a title picture. Click the mouse while it is on screen to "
-        "skip it and go straight to the reader; otherwise it fades away by itself after a "
-        "few seconds. At the very start you are asked \"GO FULL SCREEN?\": answer Yes to fill "
-        "the screen at 800 x 600 pixels, No to read in a window of that size.")
+        "skip it and go straight to the reader; otherwise it dissolves away by itself after "
+        "about twenty seconds. At the very start you are asked \"GO FULL SCREEN?\": "
+        "answer Yes to fill the screen at 800 x 600 pixels, No to read in a window of that size.")
     lines += ["  THE KEYBOARD", ""]
     lines += key_entry("F1 to F10", "Show page 1 to 10: F1 this page, F2 the group "
                        "statistics, F3 the December chart, and so on (see IN THIS ISSUE "
@@ -999,7 +993,7 @@ def page_front(scene, facts):
                        "let go and it stops at once. Press again quickly and it picks up the "
                        "speed it had left.")
     lines += key_entry("Up arrow", "Scroll back towards the top, with the same build-up of "
-                       "speed. Both arrows together creep down a pixel at a time.")
+                       "speed. Both arrows together creep on through the page a pixel at a time.")
     lines += key_entry("Home", "Jump to the top of the page.")
     lines += key_entry("End", "Jump to the bottom of the page: the last line sits at the "
                        "foot of the text window.")
