@@ -506,10 +506,10 @@ def page_monthly_chart(scene, facts):
     november = scene.ranking(ISSUE_YEAR, ISSUE_MONTH - 1)
     c = triple(scene.select(ISSUE_YEAR, ISSUE_MONTH))
     shown = 30
-    lines = [heading("THE DECEMBER 2026 CHART", ["DISKS", "PACKS", "TRACKS", "TOTAL", "NOV"],
+    lines = ["", heading("THE DECEMBER 2026 CHART", ["DISKS", "PACKS", "TRACKS", "TOTAL", "NOV"],
                      GROUP_FIELDS), rule()]
     lines += group_rows(scene, month, shown, november)
-    lines += [rule(), total_row("All %d groups of the month" % len(month), c), SLACK, ""]
+    lines += [rule(), total_row("All %d groups of the month" % len(month), c), SLACK]
     lines += wrap("The chart counts every release dated in December 2026: %s from %d "
                   "groups, of which the %d busiest are shown. NOV is a group's place in the "
                   "November chart, a dash if it released nothing in November. Groups level "
@@ -546,7 +546,7 @@ def page_monthly_overview(scene, facts):
     dec, nov = scene.select(ISSUE_YEAR, 12), scene.select(ISSUE_YEAR, 11)
     last_dec = scene.select(ISSUE_YEAR - 1, 12)
     periods = [dec, nov, last_dec]
-    lines = [heading("DECEMBER 2026 IN FIGURES", ["DEC 2026", "NOV 2026", "DEC 2025"], fields),
+    lines = [SLACK, "", heading("DECEMBER 2026 IN FIGURES", ["DEC 2026", "NOV 2026", "DEC 2025"], fields),
              rule()]
     kinds = ranked_labels([(TYPE_PLURAL[k], [triple(dec)[k], 0, 0]) for k in range(3)])
     for rank, (label, _) in kinds:
@@ -557,14 +557,12 @@ def page_monthly_overview(scene, facts):
                            [len(set(r[3] for r in p)) for p in periods], fields))
     lines.append(table_row(None, "Groups with their first release",
                            [len(facts["debuts"](p)) for p in periods], fields))
-    lines.append(SLACK)
     lines.append("")
     wfields = [6, 7, 8, 7]
     lines += [heading("THE WEEKS OF DECEMBER 2026 RANKED", ["DISKS", "PACKS", "TRACKS",
                                                             "TOTAL"], wfields), rule()]
     for rank, (label, c) in ranked_labels(week_rows(scene, ISSUE_YEAR, ISSUE_MONTH)):
         lines.append(table_row(rank, label, c + [sum(c)], wfields))
-    lines.append(SLACK)
     lines.append("")
     days = [("%s %d %s" % (weekday(ISSUE_YEAR, 12, d), d, MONTHS[11]),
              triple([r for r in dec if r[2] == d])) for d in range(1, 32)]
@@ -588,12 +586,11 @@ def page_yearly_statistics(scene, facts):
     before = scene.ranking(ISSUE_YEAR - 1)
     c = triple(scene.select(ISSUE_YEAR))
     shown = 40
-    lines = [heading("THE YEAR 2026: GROUPS BY RELEASES", ["DISKS", "PACKS", "TRACKS", "TOTAL",
+    lines = ["", heading("THE YEAR 2026: GROUPS BY RELEASES", ["DISKS", "PACKS", "TRACKS", "TOTAL",
                                                            "2025"], GROUP_FIELDS), rule()]
     lines += group_rows(scene, year, shown, before)
-    lines += [rule(), total_row("All %d groups of the year" % len(year), c), SLACK, ""]
-    lines += wrap("January to December 2026, the %d busiest of %d groups. The last column "
-                  "is a group's place in 2025, a dash if it released nothing that year."
+    lines += [rule(), total_row("All %d groups of the year" % len(year), c), SLACK]
+    lines += wrap("The %d busiest of %d groups; the last column is a group's place in 2025."
                   % (shown, len(year)), 1, 78)
     return lines
 
@@ -604,14 +601,14 @@ def page_yearly_overview(scene, facts):
     for m in range(1, 13):
         rel = scene.select(ISSUE_YEAR, m)
         items.append((MONTHS[m - 1] + " 2026", triple(rel), len(set(r[3] for r in rel))))
-    lines = [heading("2026 MONTH BY MONTH, RANKED", ["DISKS", "PACKS", "TRACKS", "TOTAL",
+    lines = ["", heading("2026 MONTH BY MONTH, RANKED", ["DISKS", "PACKS", "TRACKS", "TOTAL",
                                                      "GROUPS"], fields), rule()]
     for rank, (label, c) in ranked_labels([(i[0], i[1]) for i in items]):
         groups = [i[2] for i in items if i[0] == label][0]
         lines.append(table_row(rank, label, c + [sum(c), groups], fields))
     rel = scene.select(ISSUE_YEAR)
     lines += [rule(), table_row(None, "The whole year", triple(rel) + [len(rel),
-                                len(set(r[3] for r in rel))], fields), SLACK, ""]
+                                len(set(r[3] for r in rel))], fields), SLACK]
     lines += wrap("GROUPS counts the groups with at least one release in the month; %d "
                   "different groups released something in 2026." % len(set(r[3] for r in rel)),
                   1, 78)
@@ -621,7 +618,7 @@ def page_yearly_overview(scene, facts):
 def page_alltime_statistics(scene, facts):
     fields = [11, 6, 6, 7, 7]
     ranking = scene.ranking()
-    lines = [heading("ALL TIME: EVERY GROUP BY RELEASES", ["ACTIVE", "DISKS", "PACKS", "TRACKS",
+    lines = ["", heading("ALL TIME: EVERY GROUP BY RELEASES", ["ACTIVE", "DISKS", "PACKS", "TRACKS",
                                                            "TOTAL"], fields), rule()]
     for rank, gi, c in ranking:
         first, last = facts["span"][gi]
@@ -630,7 +627,7 @@ def page_alltime_statistics(scene, facts):
     c = triple(scene.releases)
     lines += [rule(), table_row(None, "All %d groups since %d" % (len(ranking), FIRST_YEAR),
                                 ["%d-%d" % (FIRST_YEAR, ISSUE_YEAR)] + c + [sum(c)], fields),
-              SLACK, ""]
+              SLACK]
     lines += wrap("Every release in the archive from its first entry in %s %d to the end of "
                   "December 2026. ACTIVE gives the years of a group's first and latest "
                   "release. Groups level on releases, music disks and packs share a place and "
@@ -644,14 +641,14 @@ def page_alltime_overview(scene, facts):
     for y in range(FIRST_YEAR, ISSUE_YEAR + 1):
         rel = scene.select(y)
         items.append(("The year %d" % y, triple(rel), len(set(r[3] for r in rel))))
-    lines = [heading("ALL TIME: THE YEARS RANKED", ["DISKS", "PACKS", "TRACKS", "TOTAL", "GROUPS"],
+    lines = ["", heading("ALL TIME: THE YEARS RANKED", ["DISKS", "PACKS", "TRACKS", "TOTAL", "GROUPS"],
                      fields), rule()]
     for rank, (label, c) in ranked_labels([(i[0], i[1]) for i in items]):
         groups = [i[2] for i in items if i[0] == label][0]
         lines.append(table_row(rank, label, c + [sum(c), groups], fields))
     c = triple(scene.releases)
     lines += [rule(), table_row(None, "All %d years" % len(items), c + [sum(c), len(scene.groups)],
-                                fields), SLACK, ""]
+                                fields), SLACK]
     lines += wrap("GROUPS counts the groups with at least one release in the year.", 1, 78)
     return lines
 
@@ -727,7 +724,7 @@ def group_block(scene, facts, gi, scale):
 def page_group_statistics(scene, facts):
     scale = [max(triple(scene.select(group=gi))[k] for gi in range(len(scene.groups)))
              for k in range(3)]
-    lines = big_text("GROUP STATISTICS") + [SLACK, ""]
+    lines = [""] + big_text("GROUP STATISTICS") + [SLACK, ""]
     lines += paragraphs(
         "All %d groups of the archive from A to Z, with their places in the all-time table "
         "(F7) and in the 2026 table (F5), their busiest year and their first and latest "
@@ -802,7 +799,8 @@ def page_group_of_month(scene, facts):
     all_rel = scene.select(group=gi)
     november = scene.rank_of(scene.ranking(ISSUE_YEAR, 11), gi)
     margin = sum(c) - sum(rc)
-    lines = [center("%s   %s   %s" % (spaced("Group of the month"), DOT, spaced("December 2026"))),
+    lines = ["", center("%s   %s   %s" % (spaced("Group of the month"), DOT,
+                                         spaced("December 2026"))),
              SLACK, ""] + big_text(name) + ["", SLACK]
     lines += paragraphs(
         "%s releases in December put %s at the top of the chart (F3), %s ahead of %s with "
@@ -835,7 +833,7 @@ def page_group_of_year(scene, facts):
     months = [len(scene.select(ISSUE_YEAR, m, gi)) for m in range(1, 13)]
     best = max(range(12), key=lambda m: (months[m], -m))
     last_year = scene.rank_of(scene.ranking(ISSUE_YEAR - 1), gi)
-    lines = [center("%s   %s   %s" % (spaced("Group of the year"), DOT, spaced("2026"))),
+    lines = ["", center("%s   %s   %s" % (spaced("Group of the year"), DOT, spaced("2026"))),
              SLACK, ""] + big_text(name) + ["", SLACK]
     lines += paragraphs(
         "%s releases make %s the group of 2026, %d ahead of %s: %s, %s and %s, with "
@@ -1281,7 +1279,7 @@ def ticker_pieces(scene, facts):
 SEED = 2035
 
 # Empty lines of pages 2 to 10; page 1 takes the rest of the issue's 430.
-PAGE_EMPTY = {2: 307, 3: 2, 4: 4, 5: 1, 6: 2, 7: 3, 8: 2, 9: 8, 10: 5}
+PAGE_EMPTY = {2: 307, 3: 2, 4: 4, 5: 2, 6: 2, 7: 3, 8: 2, 9: 8, 10: 5}
 
 
 def build():

@@ -85,12 +85,15 @@ TEST(IssueText, ArtPagesCarryBlocksAndShadesAndTablePagesHeadingRuleAndLeaders) 
       EXPECT_TRUE(contains(text, 0xDB) && contains(text, 0xDC) && contains(text, 0xDF));
       EXPECT_TRUE(contains(text, 0xB0) || contains(text, 0xB1) || contains(text, 0xB2));
     } else {
-      ASSERT_GE(lines.size(), 3u);
-      EXPECT_FALSE(lines[0].empty()) << "a one-line heading";
-      EXPECT_EQ(lines[1], std::string(80, '-')) << "under a dashed rule";
-      size_t dots = lines[2].find(" ...");
+      // Blank lines first keep the heading out of the fade at the window's top.
+      size_t h = 0;
+      while (h < lines.size() && lines[h].empty()) ++h;
+      EXPECT_GE(h, 1u);
+      ASSERT_GE(lines.size(), h + 3);
+      EXPECT_EQ(lines[h + 1], std::string(80, '-')) << "a one-line heading over a dashed rule";
+      size_t dots = lines[h + 2].find(" ...");
       EXPECT_NE(dots, std::string_view::npos) << "rows with dot leaders";
-      EXPECT_NE(lines[2].find("... ", dots), std::string_view::npos) << "rows with dot leaders";
+      EXPECT_NE(lines[h + 2].find("... ", dots), std::string_view::npos) << "rows with dot leaders";
       for (char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "tables are plain";
     }
   }
