@@ -152,7 +152,7 @@ XmInstrument hats() {
   return in;
 }
 
-// Saw partials shaped by a resonant low-pass, plus a sine sub an octave down.
+// Saw partials shaped by a resonant low-pass, over a sine that thickens the fundamental.
 std::vector<double> bassLoop(double rate, int32_t length, int32_t cycles, double cutoff) {
   double f0 = rate * cycles / length;
   std::vector<Partial> p;
@@ -160,7 +160,7 @@ std::vector<double> bassLoop(double rate, int32_t length, int32_t cycles, double
     p.push_back({double(cycles * h), lowpassGain(h * f0, cutoff, 2.2) / h, 0});
   std::vector<double> x = additiveLoop(length, p);
   normalise(x, 1.0);
-  std::vector<double> sub = additiveLoop(length, {{double(cycles) / 2, 1.0, 0}});
+  std::vector<double> sub = additiveLoop(length, {{double(cycles), 1.0, 0}});
   for (size_t i = 0; i < x.size(); ++i) x[i] = std::tanh(1.3 * (0.75 * x[i] + 0.55 * sub[i]));
   normalise(x, 0.92);
   return x;
@@ -169,7 +169,6 @@ std::vector<double> bassLoop(double rate, int32_t length, int32_t cycles, double
 XmInstrument bass() {
   XmInstrument in;
   in.name = "Bass";
-  // The sub sine takes half cycles, so the loop holds an even count of cycles.
   XmSample low = sample16("bass low", bassLoop(11025, 1024, 8, 500), 11025, 11025.0 * 8 / 1024);
   loopWhole(low, xmLoopForward, 0);
   XmSample high = sample16("bass high", bassLoop(22050, 1024, 8, 900), 22050, 22050.0 * 8 / 1024);

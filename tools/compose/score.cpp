@@ -190,8 +190,8 @@ void drumBar(Pat& p, int bar, DrumStyle style, bool ghost) {
   int b = bar * 16;
   for (int beat = 0; beat < 4; ++beat) put(p, b + beat * 4, chKick, noteNumber("C4"), instKick, vcSet(54));
   const char* backbeat = style == drumsChorus ? "C5" : "C4";  // clap in the chorus
-  put(p, b + 4, chSnare, noteNumber(backbeat), instSnare, vcSet(44));
-  put(p, b + 12, chSnare, noteNumber(backbeat), instSnare, vcSet(44));
+  put(p, b + 4, chSnare, noteNumber(backbeat), instSnare, vcSet(52));
+  put(p, b + 12, chSnare, noteNumber(backbeat), instSnare, vcSet(52));
   if (ghost) {
     // A ghost note: the snare's tail only, quiet, just before the bar line.
     put(p, b + 14, chSnare, noteNumber("C4"), instSnare, vcSet(18));
@@ -199,9 +199,9 @@ void drumBar(Pat& p, int bar, DrumStyle style, bool ghost) {
   }
   for (int r = 0; r < 16; ++r) {
     if (r % 4 == 2) {
-      put(p, b + r, chHats, noteNumber("C5"), instHats, vcSet(style == drumsChorus ? 26 : 20));
+      put(p, b + r, chHats, noteNumber("C5"), instHats, vcSet(style == drumsChorus ? 30 : 24));
     } else {
-      put(p, b + r, chHats, noteNumber("C4"), instHats, vcSet(r % 4 == 0 ? 26 : 16));
+      put(p, b + r, chHats, noteNumber("C4"), instHats, vcSet(r % 4 == 0 ? 30 : 18));
       if (r % 2) effect(p, b + r, chHats, fxExtended, exNoteDelay | 1);  // a touch of swing
     }
   }
@@ -273,9 +273,9 @@ const char* counterA3 = "C5:16 | C5:8 A4/:8 | E5/:16 | D5/~:12 -:4";
 const char* themeA4 = "F5:4 E5:2 D5:2 A5~:8 | G5:2 F5:2 E5:4 C5:4 A4:4 | A4:2 C5:2 F5:6 E5:2 D5:2 C5:2 | B4:4 G#4:4 E5~:8";
 const char* turnLine = "F5:4 E5:4 D5:4 C5:4 | B4:6 C5:2 D5:4 E5~:4";
 
-const Voice lead = {chLead, instLead, 46};
-const Voice leadChorus = {chLead, instLead, 52};
-const Voice bellEcho = {chBell, instBell, 18, 0, 3};
+const Voice lead = {chLead, instLead, 52};
+const Voice leadChorus = {chLead, instLead, 58};
+const Voice bellEcho = {chBell, instBell, 24, 0, 3};
 const Voice bellDouble = {chBell, instBell, 24};
 const Voice bellTune = {chBell, instBell, 34, 12};
 
@@ -284,7 +284,7 @@ const Voice bellTune = {chBell, instBell, 34, 12};
 void grooveSection(Pat& p, const Chord* const chords[4], DrumStyle drums, int padVolume, int arpVolume) {
   for (int bar = 0; bar < 4; ++bar) {
     padBar(p, bar, *chords[bar], padVolume);
-    bassBar(p, bar, *chords[bar], 44);
+    bassBar(p, bar, *chords[bar], 36);
     arpBar(p, bar, *chords[bar], arpVolume);
     drumBar(p, bar, drums, bar % 2 == 1);
   }
@@ -307,7 +307,7 @@ Pat introA() {
   effect(p, 0, chHats, fxSpeed, 125);
   for (int bar = 0; bar < 4; ++bar) {
     padBar(p, bar, *chords[bar], bar == 0 ? 16 : 30);
-    if (bar >= 1) arpBar(p, bar, *chords[bar], 10 + 6 * (bar - 1), 6);
+    if (bar >= 1) arpBar(p, bar, *chords[bar], 8 + 3 * (bar - 1), 4);
   }
   // The first chord swells in through the volume column.
   for (int r = 2; r <= 4; r += 2)
@@ -330,8 +330,8 @@ Pat introB() {
   const Chord* chords[4] = {&chAm, &chF, &chC, &chG};
   for (int bar = 0; bar < 4; ++bar) {
     padBar(p, bar, *chords[bar], 30);
-    bassBar(p, bar, *chords[bar], 40);
-    arpBar(p, bar, *chords[bar], 26);
+    bassBar(p, bar, *chords[bar], 34);
+    arpBar(p, bar, *chords[bar], 18);
     for (int beat = 0; beat < 4; ++beat) put(p, bar * 16 + beat * 4, chKick, noteNumber("C4"), instKick, vcSet(50));
     for (int r = 0; r < 16; ++r)
       put(p, bar * 16 + r, chHats, noteNumber(r % 4 == 2 ? "C5" : "C4"), instHats, vcSet(r % 4 == 0 ? 24 : 14));
@@ -358,7 +358,7 @@ Pat introB() {
 Pat themeA1Pattern() {
   Pat p = makePat();
   const Chord* chords[4] = {&chAm, &chF, &chC, &chG};
-  grooveSection(p, chords, drumsVerse, 28, 20);
+  grooveSection(p, chords, drumsVerse, 28, 14);
   sectionStart(p);
   melody(p, lead, 0, themeA1);
   // A falling sweep marks the downbeat: noise through portamento down, fading.
@@ -373,7 +373,7 @@ Pat themeA1Pattern() {
 Pat themeA2Pattern() {
   Pat p = makePat();
   const Chord* chords[4] = {&chAm, &chF, &chG, &chE};
-  grooveSection(p, chords, drumsVerse, 28, 20);
+  grooveSection(p, chords, drumsVerse, 28, 14);
   melody(p, lead, 0, themeA2);
   melody(p, bellEcho, 48, "E5:8 D5:2 C5:2 B4:2 G#4:2");
   // A fill into the chorus: snare sixteenths growing louder.
@@ -385,8 +385,8 @@ Pat chorusPattern(const Chord* const chords[4], const char* line, const Voice& b
   Pat p = makePat();
   for (int bar = 0; bar < 4; ++bar) {
     padBar(p, bar, *chords[bar], 34);
-    bassBar(p, bar, *chords[bar], 46);
-    arpBar(p, bar, *chords[bar], 24);
+    bassBar(p, bar, *chords[bar], 38);
+    arpBar(p, bar, *chords[bar], 18);
     gateBar(p, bar, *chords[bar], 26);
     drumBar(p, bar, drumsChorus, bar == 3);
     choirNote(p, bar * 16, chords[bar]->top, vcPanning | 5);
@@ -401,7 +401,7 @@ Pat chorusPattern(const Chord* const chords[4], const char* line, const Voice& b
 Pat themeA3Pattern() {
   Pat p = makePat();
   const Chord* chords[4] = {&chAm, &chF, &chC, &chG};
-  grooveSection(p, chords, drumsVerse, 24, 16);
+  grooveSection(p, chords, drumsVerse, 24, 12);
   melody(p, bellTune, 0, themeA1);
   Voice counter = {chLead, instLead, 38, 0, 0, 0x08};
   melody(p, counter, 0, counterA3);
@@ -413,19 +413,19 @@ Pat themeA4Pattern() {
   const Chord* chords[4] = {&chDm, &chAm, &chF, &chE};
   for (int bar = 0; bar < 3; ++bar) {
     padBar(p, bar, *chords[bar], 28);
-    bassBar(p, bar, *chords[bar], 44);
-    arpBar(p, bar, *chords[bar], 20);
+    bassBar(p, bar, *chords[bar], 36);
+    arpBar(p, bar, *chords[bar], 14);
     drumBar(p, bar, drumsVerse, bar == 1);
   }
   padBar(p, 3, chE, 30);
-  arpBar(p, 3, chE, 20, -12);
+  arpBar(p, 3, chE, 14, -8);
   melody(p, lead, 0, themeA4);
   effect(p, 60, chLead, fxKeyOff, 0);  // the phrase lets go before the break
   // Bar 4: the drums stop on the half bar; the bass dives an octave with a slow glide.
   for (int beat = 0; beat < 2; ++beat) put(p, 48 + beat * 4, chKick, noteNumber("C4"), instKick, vcSet(54));
   put(p, 52, chSnare, noteNumber("C5"), instSnare, vcSet(44));
   put(p, 56, chHats, noteNumber("C5"), instHats, vcSet(30));
-  put(p, 48, chBass, noteNumber("E2"), instBass, vcSet(46));
+  put(p, 48, chBass, noteNumber("E2"), instBass, vcSet(38));
   put(p, 54, chBass, noteNumber("E1"), 0, vcTonePorta | 1);
   keyOff(p, 63, chBass);
   return p;
@@ -520,8 +520,8 @@ Pat turnPattern() {
   const Chord* chords[2] = {&chDm, &chE};
   for (int bar = 0; bar < 2; ++bar) {
     padBar(p, bar, *chords[bar], 30);
-    bassBar(p, bar, *chords[bar], 44);
-    arpBar(p, bar, *chords[bar], 22);
+    bassBar(p, bar, *chords[bar], 36);
+    arpBar(p, bar, *chords[bar], 14);
     drumBar(p, bar, drumsVerse, false);
   }
   melody(p, lead, 0, turnLine);
