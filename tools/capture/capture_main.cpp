@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "display/convert.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/headless_audio.h"
 #include "platform/keys.h"
 #include "tools/capture/capture_script.h"
 #include "tools/capture/png_writer.h"
@@ -20,6 +23,7 @@ struct CaptureRun {
   size_t nextEvent;  // first event not yet fed
   size_t shotsWritten;
   bool failed;
+  uint64_t audioFrames;  // sound frames the device has been moved through
 };
 
 CaptureRun run;
@@ -58,7 +62,26 @@ void writeShot(const HeadlessFrame& frame, const std::string& path) {
   ++run.shotsWritten;
 }
 
+// The sound device plays in step with the scripted clock: each pass moves it on by a
+// pass's worth of frames. Before it moves, the player's thread is given the time to refill
+// what the device has finished, so the recording holds every block the player rendered,
+// in order and without gaps, however fast the capture runs.
+void playSound(int64_t frame) {
+  if (run.script.audioPath.empty()) return;
+  uint64_t due = uint64_t(frame) * audioFramesPerSecond / run.script.fps;
+  if (!headlessAudioIsQueued()) {
+    run.audioFrames = due;
+    return;
+  }
+  uint64_t caughtUp = audioBytesPlayed() / audioBlockBytes + audioLoopBlocks;
+  // A player that has stopped refilling is waited for at most about 4 seconds.
+  for (int spins = 0; headlessAudioBlocksWritten() < caughtUp && spins < 4000; ++spins) sleepMs(1);
+  if (due > run.audioFrames) headlessAudioAdvance(uint32_t((due - run.audioFrames) * audioBytesPerFrame));
+  run.audioFrames = due;
+}
+
 void feedInput(int64_t frame, void*) {
+  playSound(frame);
   std::vector<CaptureEvent>& events = run.script.events;
   while (run.nextEvent < events.size() && events[run.nextEvent].frame < frame) ++run.nextEvent;
   for (size_t i = run.nextEvent; i < events.size() && events[i].frame == frame; ++i) {
@@ -116,7 +139,18 @@ int main(int argc, char** argv) {
   headlessSetInputHook(feedInput, nullptr);
   headlessSetFrameHook(keepFrame, nullptr);
 
+  if (!run.script.audioPath.empty()) {
+    headlessAudioReset();
+    headlessAudioSetMode(headlessAudioManual);
+    headlessAudioReserve(uint64_t(run.script.endFrame + 2) * audioFramesPerSecond / run.script.fps * audioBytesPerFrame);
+  }
+
   int code = runViewer(viewer);
+
+  if (!run.script.audioPath.empty() && !headlessAudioWriteWav(run.script.audioPath.c_str())) {
+    std::fprintf(stderr, "quorvel-capture: cannot write %s\n", run.script.audioPath.c_str());
+    run.failed = true;
+  }
 
   size_t shots = 0;
   for (const CaptureEvent& e : run.script.events) shots += e.kind == captureShot;
