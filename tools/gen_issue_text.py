@@ -1237,8 +1237,10 @@ def ticker_pieces(scene, facts):
     year_leader = scene.names[facts["year_leader"]]
     ordered = sorted(scene.names)
     pieces = [
-        "Welcome to{R}QUORVEL{W}issue %d, %s %d: the release charts of the tracker scene, "
-        "counted month by month." % (ISSUE, MONTHS[ISSUE_MONTH - 1], ISSUE_YEAR),
+        # The message opens in white, and the last code before the wrap is white too, so
+        # the colour carried over the wrap is the one the message starts in.
+        "{W}Welcome to{R}QUORVEL{W}issue %d, %s %d: the release charts of the tracker scene, "
+        "counted every month." % (ISSUE, MONTHS[ISSUE_MONTH - 1], ISSUE_YEAR),
         "{G}How to read:{W}click in the menu at the top right or press F1 to F10 for the "
         "pages, F11 or the last menu entry for the music. The arrow keys or the arrow "
         "buttons scroll, Home and End jump to top and bottom, and Escape quits.",
@@ -1256,7 +1258,7 @@ def ticker_pieces(scene, facts):
         % (ISSUE + 1, ISSUE_YEAR + 1),
         "{R}QUORVEL{W}is made by{G}%s:{W}editing, charts, code, music, graphics, font and "
         "pointer. Greetings to all %d groups in the charts, from{B}%s{W}to{B}%s{W}, and to "
-        "all of you who read us every month.{D}The ticker now starts again from the top ..."
+        "all of you who read us every month. The ticker now starts again from the top ...  "
         % (", ".join(h for _, h in CREDITS[:-1]) + " and " + CREDITS[-1][1],
            len(scene.groups), ordered[0], ordered[-1]),
     ]
