@@ -46,7 +46,16 @@ expect_error "an unknown ticker code" 'ticker.txt:3: .*brace code'
 fresh; head -n 8 "$assets/ticker.txt" >"$work/issue/ticker.txt"
 expect_error "a ticker of eight pieces" 'ticker.txt: .*nine pieces'
 fresh; printf 'Extended Module: broken' >"$work/issue/issue.xm"
-expect_error "a module the player cannot load" 'issue.xm: .*(XM module|cannot load)'
+expect_error "a file that is not a module" 'issue.xm: .*not an XM module'
+# A header that claims an instrument with 17 samples: the player refuses it.
+fresh; python3 - "$work/issue/issue.xm" <<'PY'
+import struct, sys
+h = bytearray(b'Extended Module: ' + b'broken'.ljust(20) + b'\x1a' + b'x'.ljust(20) + struct.pack('<HI', 0x104, 276))
+h += struct.pack('<HHHHHHHH', 1, 0, 4, 0, 1, 1, 6, 125) + bytes(256)
+h += struct.pack('<I', 263) + b'i'.ljust(22) + b'\0' + struct.pack('<HI', 17, 40) + bytes(263 - 33)
+open(sys.argv[1], 'wb').write(bytes(h))
+PY
+expect_error "a module the player cannot load" 'issue.xm: .*cannot load'
 
 [ "$failures" = 0 ] && echo "all checks passed"
 exit $((failures > 0))

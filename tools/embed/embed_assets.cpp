@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "music/loader.h"
+#include "music/source.h"
+#include "platform/arena.h"
+
 namespace {
 
 struct Asset {
@@ -128,8 +132,22 @@ int checkPointer(const std::string& path, const std::vector<uint8_t>& bytes) {
   return 1;
 }
 
+// Loaded the way the player loads it, so that a module it would refuse stops the build.
 int checkModule(const std::string& path, const std::vector<uint8_t>& b) {
   if (b.size() < 336 || std::memcmp(b.data(), "Exte", 4) != 0) return fail(path, 0, "not an XM module");
+  static Song song;
+  char title[titleCapacity] = {};
+  ModuleSource source;
+  sourceChoose(&source, b.data(), uint32_t(b.size()), 1);
+  sourceOpen(&source);
+  uint8_t header[moduleHeaderBytes] = {};
+  sourceRead(&source, header, moduleHeaderBytes);
+  Arena* arena = arenaCreate(uint64_t(256) << 20);
+  bool loaded = arena && loadModule(song, title, arena, &source, header);
+  sourceClose(&source);
+  if (arena) arenaDestroy(arena);
+  if (!loaded) return fail(path, 0, "the player cannot load this module");
+  if (song.songLength == 0 || song.channelCount == 0) return fail(path, 0, "the module has no song to play");
   return 1;
 }
 
