@@ -28,6 +28,12 @@ struct TextWindow {
   int32_t bottom;
 };
 
+// The ink test of every strip pixel as one bit: bit k of bits[row][j] is strip column
+// 8 * j + k. The 8 spare bytes let a 4-byte read start at any glyph's first column.
+struct FontInk {
+  uint8_t bits[glyphHeight][fontStripWidth / 8 + 8];
+};
+
 // One colour per screen row 0..600.
 struct RowColorTable {
   Color colors[601];
@@ -37,6 +43,7 @@ struct RowColorTable {
 struct TextRenderer {
   FontPalette palette;
   FontStrip strip;
+  FontInk ink;  // derived from palette and strip by prepareGlyphInk
   TextWindow window;
   RowColorTable rowColors;
 };
@@ -46,6 +53,9 @@ constexpr int32_t glyphOffset(uint8_t code) { return code < 32 ? 0 : (code - 32)
 
 void prepareFont(TextRenderer& text, const uint8_t palette[fontPaletteFileSize],
                  const uint8_t bitmap[fontStripSize]);
+// Rebuilds text.ink from text.palette and text.strip; prepareFont calls it, and so must
+// anyone who fills the palette or the strip directly.
+void prepareGlyphInk(TextRenderer& text);
 void buildRowColors(TextRenderer& text);  // reads text.window
 // Returns the number of characters drawn.
 int32_t drawTextLine(Framebuffer& frame, const TextRenderer& text, int32_t x, int32_t y,

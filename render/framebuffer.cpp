@@ -17,12 +17,10 @@ constexpr Color barFillColor = 0x001122;
 // Pointer codes 0..3 as colours; 0 is transparent.
 constexpr Color cursorColors[4] = {0, 0xFFFFFF, 0x111111, 0x777777};
 
-// Fills columns left..right of rows top..bottom, all inclusive and inside the frame.
-void fillRows(Framebuffer& frame, int32_t left, int32_t right, int32_t top, int32_t bottom, Color color) {
-  for (int32_t y = top; y <= bottom; ++y) {
-    Color* row = frame.pixels + y * frameWidth;
-    std::fill(row + left, row + right + 1, color);
-  }
+// Fills columns left..right of row y, inclusive and inside the frame.
+void fillRow(Framebuffer& frame, int32_t y, int32_t left, int32_t right, Color color) {
+  Color* row = frame.pixels + y * frameWidth;
+  std::fill(row + left, row + right + 1, color);
 }
 
 }  // namespace
@@ -60,8 +58,17 @@ void drawPicture(Framebuffer& frame, const Picture& picture, int32_t x, int32_t 
 }
 
 void drawTickerBar(Framebuffer& frame) {
-  fillRows(frame, barWindowLeft - 4, barWindowRight - 3, 584, 599, barFrameColor);
-  fillRows(frame, barWindowLeft - 2, barWindowRight - 5, 585, 598, barFillColor);
+  // A white frame over columns left - 4 .. right - 3 of rows 584..599, and inside it a
+  // dark fill over columns left - 2 .. right - 5 of rows 585..598; each pixel is written once.
+  const int32_t frameLeft = barWindowLeft - 4, frameRight = barWindowRight - 3;
+  const int32_t fillLeft = barWindowLeft - 2, fillRight = barWindowRight - 5;
+  fillRow(frame, 584, frameLeft, frameRight, barFrameColor);
+  for (int32_t y = 585; y <= 598; ++y) {
+    fillRow(frame, y, frameLeft, fillLeft - 1, barFrameColor);
+    fillRow(frame, y, fillLeft, fillRight, barFillColor);
+    fillRow(frame, y, fillRight + 1, frameRight, barFrameColor);
+  }
+  fillRow(frame, 599, frameLeft, frameRight, barFrameColor);
 }
 
 void prepareCursor(CursorSprite& cursor, const uint8_t codes[cursorSize * cursorSize]) {

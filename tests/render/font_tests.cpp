@@ -159,6 +159,44 @@ TEST(TextLine, ALineLongerThanTheWindowIsClippedAndCountedWhole) {
   for (Color c : frame->pixels) ASSERT_EQ(c, sentinel);
 }
 
+// A line draws exactly what its glyphs drawn one by one, 9 columns apart, would draw:
+// over a speckled frame, in both modes, with cells cut at every edge of the window, and
+// with windows that reach past the frame.
+TEST(TextLine, MatchesItsGlyphsDrawnOneByOne) {
+  auto text = makeText();
+  std::string line;
+  uint32_t seed = 7;
+  for (int32_t i = 0; i < 95; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const char pick[] = {char(fullBlock), char(patterned), ' ', '\x05', char(fullBlock)};
+    line += pick[seed >> 29 & 3 ? (seed >> 24) % 5 : 0];
+  }
+  struct Case {
+    TextWindow window;
+    int32_t x, y;
+    size_t length;
+  };
+  const TextWindow issue = {42, 765, 185, 579};
+  const TextWindow wide = {0, 799, 0, 599};
+  const TextWindow past = {-10, 900, -5, 700};
+  for (Case c : {Case{issue, 42, 186, 80}, Case{issue, 42, 175, 80}, Case{issue, 36, 214, 95}, Case{issue, 30, 215, 95},
+                 Case{issue, -300, 300, 95}, Case{issue, 700, 578, 95}, Case{issue, 760, 400, 3}, Case{issue, 44, 300, 1},
+                 Case{issue, 766, 300, 5}, Case{issue, 33, 300, 1}, Case{wide, -4, -3, 95}, Case{wide, 0, 590, 95},
+                 Case{past, -7, 20, 95}, Case{past, 5, -8, 95}, Case{past, 1, 594, 95}}) {
+    text->window = c.window;
+    auto lineFrame = filledFrame(0);
+    for (int32_t i = 0; i < framePixels; i += 7) lineFrame->pixels[i] = sentinel;
+    auto glyphFrame = std::make_unique<Framebuffer>(*lineFrame);
+    std::string_view part(line.data(), c.length);
+    EXPECT_EQ(drawTextLine(*lineFrame, *text, c.x, c.y, part), int32_t(c.length));
+    for (size_t i = 0; i < part.size(); ++i)
+      drawGlyphShaded(*glyphFrame, *text, c.x + int32_t(i) * glyphWidth, c.y, glyphOffset(uint8_t(part[i])));
+    for (int32_t i = 0; i < framePixels; ++i)
+      ASSERT_EQ(lineFrame->pixels[i], glyphFrame->pixels[i])
+          << "line at " << c.x << "," << c.y << ", pixel " << i % frameWidth << "," << i / frameWidth;
+  }
+}
+
 TEST(SolidGlyph, ClippedToColumns42To758Only) {
   auto text = makeText();
   struct Case {
