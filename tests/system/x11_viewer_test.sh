@@ -149,6 +149,7 @@ if [ -n "$xm" ]; then
     local skip=4096 span=352800
     cmp -s <(tail -c +$((skip + 1)) "$1" | head -c $span) <(tail -c +$((skip + 1)) "$work/render.raw" | head -c $span)
   }
+  check "the sound of the first run matches an offline render of the module" matches_render "$work/first-run.raw"
   check "F11 again starts the module from its beginning: the sound matches an offline render" matches_render "$work/sound.raw"
 fi
 
