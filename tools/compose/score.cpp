@@ -160,7 +160,7 @@ void bassBar(Pat& p, int bar, const Chord& c, int volume) {
 // Bass held for the bar (the break).
 void bassLong(Pat& p, int bar, const Chord& c, int volume) {
   put(p, bar * 16, chBass, noteNumber(c.bass), instBass, vcSet(volume));
-  keyOff(p, bar * 16 + 13, chBass);
+  keyOff(p, bar * 16 + 15, chBass);
 }
 
 // Arpeggio: sixteenths up and down the chord, thrown left and right.
@@ -439,24 +439,39 @@ Pat breakPattern() {
   effect(p, 31, chKick, fxExtended, exPatternLoop | 1);
   for (int bar = 0; bar < 4; ++bar) {
     const Chord& c = *chords[bar];
-    padBar(p, bar, c, 22);
-    for (int v = 0; v < 3; ++v)
-      for (int r = 4; r < 12; r += 2) volumeColumn(p, bar * 16 + r, chPad1 + v, vcFineDown | 1);
+    // Pads: the voices glide from chord to chord; the last chord thins out before the build.
+    const uint8_t pan[3] = {0x50, 0x80, 0xB0};
+    for (int v = 0; v < 3; ++v) {
+      if (bar == 0) {
+        put(p, 0, chPad1 + v, noteNumber(c.pad[v]), instPad, vcSet(22));
+        effect(p, 0, chPad1 + v, fxSetPanning, pan[v]);
+      } else {
+        put(p, bar * 16, chPad1 + v, noteNumber(c.pad[v]), 0, vcTonePorta | 2);
+      }
+      if (bar == 3)
+        for (int r = 4; r < 14; r += 2) volumeColumn(p, bar * 16 + r, chPad1 + v, vcFineDown | 1);
+      if (bar == 3) keyOff(p, 62, chPad1 + v);
+    }
     bassLong(p, bar, c, 40);
     gateBar(p, bar, c, 24);
-    // The choir starts inside its sample (past the slow onset) and trembles.
-    choirNote(p, bar * 16, c.top, vcSet(34));
-    effect(p, bar * 16, chChoir, fxSampleOffset, 0x08);
-    for (int r = 1; r < 15; ++r) effect(p, bar * 16 + r, chChoir, fxTremolo, r == 1 ? 0x46 : 0x00);
-    keyOff(p, bar * 16 + 15, chChoir);
+    // The choir starts inside its sample (past the slow onset), trembles, and glides from
+    // chord to chord without a new attack.
+    if (bar == 0) {
+      choirNote(p, 0, c.top, vcSet(34));
+      effect(p, 0, chChoir, fxSampleOffset, 0x08);
+    } else {
+      put(p, bar * 16, chChoir, noteNumber(c.top), 0, vcTonePorta | 4);
+    }
+    for (int r = bar == 0 ? 1 : 0; r < 16; ++r) effect(p, bar * 16 + r, chChoir, fxTremolo, r == 1 ? 0x46 : 0x00);
     // Eighth-note arpeggio, and the outer pad voices drifting across each other.
     for (int r = 0; r < 16; r += 2)
       put(p, bar * 16 + r, chArp, noteNumber(c.arp[(r / 2) % 4]), instArp, vcSet(20));
     for (int r = 1; r < 14; ++r) {
-      effect(p, bar * 16 + r, chPad1, fxPanningSlide, r == 1 ? 0x10 : 0x00);
-      effect(p, bar * 16 + r, chPad3, fxPanningSlide, r == 1 ? 0x01 : 0x00);
+      effect(p, bar * 16 + r, chPad1, fxPanningSlide, r == 1 ? (bar % 2 ? 0x01 : 0x10) : 0x00);
+      effect(p, bar * 16 + r, chPad3, fxPanningSlide, r == 1 ? (bar % 2 ? 0x10 : 0x01) : 0x00);
     }
   }
+  keyOff(p, 63, chChoir);
   // The bell remembers the tune, sparsely.
   melody(p, Voice{chBell, instBell, 28}, 0, "A5:6 G5:2 F5:8 | G5:6 F5:2 D5:8");
   melody(p, Voice{chBell, instBell, 28}, 32, "E5:6 D5:2 B4:8 | C5:4 E5:4 A5:8");
