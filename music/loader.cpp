@@ -24,11 +24,17 @@ uint8_t readByte(ModuleSource* source) {
   return byte;
 }
 
-// Cells past the end of a truncated file stay empty, so the rest of the pattern need not be
-// read byte by byte.
-void unpackCells(ModuleSource* source, PatternCell* cells, uint64_t count, uint16_t instrumentCount) {
+// Unpacks rows x fileChannels cells and keeps the first `kept` of each row: a module of
+// more than 32 channels keeps its rows in line. Cells past the end of a truncated file stay
+// empty, so the rest of the pattern need not be read byte by byte.
+void unpackCells(ModuleSource* source, PatternCell* cells, uint64_t rows, int32_t fileChannels, int32_t kept,
+                 uint16_t instrumentCount) {
+  PatternCell dropped;
+  uint64_t count = rows * uint64_t(fileChannels);
   for (uint64_t i = 0; i < count && !atEnd(source); ++i) {
-    PatternCell& cell = cells[i];
+    int32_t channel = int32_t(i % uint64_t(fileChannels));
+    dropped = {};
+    PatternCell& cell = channel < kept ? cells[(i / uint64_t(fileChannels)) * uint64_t(kept) + uint64_t(channel)] : dropped;
     uint8_t b = readByte(source);
     if (b & 0x80) {
       if (b & 0x01) cell.note = readByte(source);
@@ -47,7 +53,7 @@ void unpackCells(ModuleSource* source, PatternCell* cells, uint64_t count, uint1
   }
 }
 
-bool readPattern(Song& song, Pattern& pattern, Arena* arena, ModuleSource* source) {
+bool readPattern(Song& song, int32_t fileChannels, Pattern& pattern, Arena* arena, ModuleSource* source) {
   uint8_t head[patternHeaderBytes] = {};
   sourceRead(source, head, patternHeaderBytes);
   pattern.rows = little16(head + 5);
@@ -57,7 +63,7 @@ bool readPattern(Song& song, Pattern& pattern, Arena* arena, ModuleSource* sourc
   pattern.cells = static_cast<PatternCell*>(arenaAllocate(arena, count * sizeof(PatternCell)));
   if (!pattern.cells) return false;
   if (pattern.packedSize == 0) return true;
-  unpackCells(source, pattern.cells, count, song.instrumentCount);
+  unpackCells(source, pattern.cells, pattern.rows, fileChannels, song.channelCount, song.instrumentCount);
   return true;
 }
 
@@ -259,7 +265,7 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
   song.channelCount = channels > maxChannels ? maxChannels : channels;
 
   for (int32_t p = 0; p < storedPatterns; ++p)
-    if (!readPattern(song, song.patterns[p], arena, source)) return false;
+    if (!readPattern(song, channels, song.patterns[p], arena, source)) return false;
 
   for (int32_t p = storedPatterns; p <= maxRef; ++p) {
     Pattern& pattern = song.patterns[p];

@@ -138,22 +138,7 @@ int musicStart(const void* reference, uint32_t size, int32_t sourceKind) {
     return 0;
   }
   if (player.outputDivisor.load() == 0) player.outputDivisor.store(unityDivisor);
-  for (int32_t i = 0; i < voiceCount; ++i) {
-    player.voices[i].index = uint32_t(i);
-    player.voices[i].step = stepOne;
-  }
-  Song& song = player.song;
-  song.speed = song.defaultTempo;
-  song.globalVolume = 64;
-  song.globalSlideMemory = 0;
-  song.tickSamplesLeft = 0;
-  song.tick = 0;
-  song.patternDelay = 0;
-  song.nextOrder = 0;
-  song.nextRow = 0;
-  song.timeMs = 0;
-  for (int32_t i = 0; i < song.channelCount; ++i) player.channels[i].voice = &player.voices[i];
-  setBpm(song, song.defaultBpm);
+  startPlayback(player.song, player.channels, player.voices);
   audioPrepareLoop(reinterpret_cast<const uint8_t*>(player.outputRing), sizeof(player.outputRing));
   do {
     renderBlock(player);

@@ -174,6 +174,24 @@ void advanceRow(Song& song) {
   song.nextRow = 0;
 }
 
+void startPlayback(Song& song, Channel* channels, Voice* voices) {
+  for (int32_t i = 0; i < voiceCount; ++i) {
+    voices[i].index = uint32_t(i);
+    voices[i].step = stepOne;
+  }
+  song.speed = song.defaultTempo;
+  song.globalVolume = 64;
+  song.globalSlideMemory = 0;
+  song.tickSamplesLeft = 0;
+  song.tick = 0;
+  song.patternDelay = 0;
+  song.nextOrder = 0;
+  song.nextRow = 0;
+  song.timeMs = 0;
+  for (int32_t i = 0; i < song.channelCount; ++i) channels[i].voice = &voices[i];
+  setBpm(song, song.defaultBpm);
+}
+
 void runTick(Song& song, Channel* channels, Voice* voices) {
   if (song.tick == 0) {
     int32_t order = song.nextOrder;

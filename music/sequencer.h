@@ -19,6 +19,10 @@ void setBpm(Song& song, int32_t bpm);
 // processTick), then the tick count. The tick then lasts samplesPerTick frames.
 void runTick(Song& song, Channel* channels, Voice* voices);
 
+// The state a freshly loaded song starts playing from: voices numbered with step 1.0,
+// the song's playing fields at their start values, channel i on voice i.
+void startPlayback(Song& song, Channel* channels, Voice* voices);
+
 // The pattern the order table names at orderPos (an empty one if it names none).
 const Pattern& currentPattern(const Song& song);
 // The tick's instrument of a channel (an empty one when the song has none at that index)

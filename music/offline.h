@@ -1,0 +1,42 @@
+// Offline playing: a module loaded into a player record of the caller's own and rendered
+// block by block on the caller's thread, with no output thread and no sound device. The
+// blocks are the very ones musicStart's ring would hold: the same loading, start state and
+// renderBlock. Used by the command-line player's render and info commands, the fuzz target
+// and the benchmarks.
+#pragma once
+#include <cstdint>
+
+#include "music/player_state.h"
+
+enum OfflineLoad {
+  offlineLoaded,
+  offlineNoData,     // the source yields no bytes (a missing or empty file, an unknown name)
+  offlineNotModule,  // the first bytes are not an XM module's
+  offlineBadModule,  // the loader refused it (damaged, or it needs too much memory)
+  offlineNoMemory,   // the player record or its arena could not be had
+};
+
+// A player record on the heap (it is large), cleared; release it with offlineRelease.
+Player* offlineCreate();
+// Stops the song and frees the record. Harmless on null.
+void offlineRelease(Player* player);
+
+// Loads the module (sourceKind and reference as for musicStart) and sets up the start of
+// the song at unity volume, exactly as musicStart does. Nothing is rendered yet. Whatever
+// the record held before is released first.
+OfflineLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind);
+// Frees the song (the arena) and clears the title.
+void offlineUnload(Player& player);
+
+// Renders the next block (blockFrames stereo frames) and returns it.
+const int16_t* offlineRenderBlock(Player& player);
+
+// Song length in output frames: runs the sequencer alone (nothing is mixed; the timing of a
+// song depends on its patterns only) from the start until the song first comes back to an
+// order position it has played before, which is the wrap to the restart position (or a
+// jump back). Stops at limitFrames; wrapped tells whether the wrap was reached by then.
+// The player is left at a song's end: load it again to render.
+uint64_t offlineSongFrames(Player& player, uint64_t limitFrames, bool* wrapped);
+
+// Samples of all instruments together.
+uint32_t offlineSampleCount(const Player& player);
