@@ -316,10 +316,15 @@ def glyph_space():
     return 3.6, []
 
 
+def glyph_dot():
+    return 2.8, [([(1.4, 3.6), (2.8, 5.0), (1.4, 6.4), (0.0, 5.0)], False)]
+
+
 GLYPHS = {
     "Q": glyph_Q, "U": glyph_U, "O": glyph_O, "R": glyph_R, "V": glyph_V, "E": glyph_E, "L": glyph_L,
     "I": glyph_I, "S": glyph_S, "D": glyph_D, "C": glyph_C, "M": glyph_M, "B": glyph_B,
     "0": glyph_0, "1": glyph_1, "2": glyph_2, "6": glyph_6, " ": glyph_space,
+    "\u00b7": glyph_dot,
 }
 
 
@@ -652,8 +657,8 @@ SUN = (400, 292, 168)                # centre x, y and radius
 
 
 def splash_sky(canvas):
-    vertical_gradient(canvas, 0, HORIZON, [(0.0, hexc(0x020309)), (0.45, hexc(0x0A0A26)),
-                                           (0.8, hexc(0x26104A)), (1.0, hexc(0x5A1858))])
+    vertical_gradient(canvas, 0, HORIZON, [(0.0, hexc(0x03040E)), (0.45, hexc(0x0E0E34)),
+                                           (0.8, hexc(0x32145C)), (1.0, hexc(0x6A1C66))])
     vertical_gradient(canvas, HORIZON + 1, HEIGHT - 1, [(0.0, hexc(0x1C0630)), (0.25, hexc(0x0C0320)),
                                                         (1.0, hexc(0x040110))])
     cx, cy, r = SUN
@@ -765,7 +770,7 @@ def splash_picture(strip):
     glint(canvas, int(title_x + 2.2 * unit), 132, 16, strength=1.0)
     glint(canvas, int(title_x + width - 6), 128 + int(5.5 * unit), 12, strength=0.8)
 
-    line = "ISSUE 12  DECEMBER 2026"
+    line = "ISSUE 12 \u00b7 DECEMBER 2026"
     u2 = 3.3
     _, w2 = layout(line, 0, 0, u2)
     chrome_text(canvas, line, (WIDTH - w2) / 2, 438, u2, stops=SILVER, outline=2, shadow=(3, 4),
@@ -869,7 +874,7 @@ def title_block(canvas, strip):
         for x in range(x0, x0 + 8):
             canvas.set(x, top, hexc(0xFFE0A0))
             canvas.set(x, top - 2, ACCENT)
-    line = "ISSUE 12  DECEMBER 2026"
+    line = "ISSUE 12 \u00b7 DECEMBER 2026"
     u2 = 1.9
     chrome_text(canvas, line, 28, 110, u2, stops=SILVER, outline=1, shadow=(2, 2), tracking=1.7, bevel=0.5)
     tag = "THE MONTHLY CHARTS MAGAZINE  \u00b7  CHARTS, REVIEWS, STATISTICS"
