@@ -86,10 +86,6 @@ class Canvas:
         self.g = [0.0] * (w * h)
         self.b = [0.0] * (w * h)
 
-    def get(self, x, y):
-        i = y * self.w + x
-        return self.r[i], self.g[i], self.b[i]
-
     def set(self, x, y, c):
         if 0 <= x < self.w and 0 <= y < self.h:
             i = y * self.w + x
@@ -113,12 +109,6 @@ class Canvas:
         self.r[i] = min(255.0, self.r[i] + c[0] * a)
         self.g[i] = min(255.0, self.g[i] + c[1] * a)
         self.b[i] = min(255.0, self.b[i] + c[2] * a)
-
-    def fill(self, x0, y0, x1, y1, c, a=1.0):
-        """Inclusive rectangle."""
-        for y in range(max(0, y0), min(self.h - 1, y1) + 1):
-            for x in range(max(0, x0), min(self.w - 1, x1) + 1):
-                self.blend(x, y, c, a)
 
     def set_rect(self, x0, y0, x1, y1, c):
         for y in range(max(0, y0), min(self.h - 1, y1) + 1):
@@ -355,11 +345,6 @@ class Mask:
         if 0 <= x < self.w and 0 <= y < self.h:
             return self.v[y * self.w + x]
         return 0.0
-
-    def copy(self):
-        m = Mask(self.x0, self.y0, self.w, self.h)
-        m.v = list(self.v)
-        return m
 
 
 SUBROWS = 6
