@@ -1,9 +1,9 @@
 // The bitmap font: its palette and strip, the text window's row colours, and the glyph and
 // line drawing used by the text view and the ticker. Main thread only.
 //
-// Glyphs are drawn a row at a time from 9-bit ink masks: the clip to the window is worked
-// out once per glyph and folded into the masks, so the inner loop is a masked store of
-// nine pixels with no branch.
+// Glyphs are drawn from 9-bit ink masks per glyph row, built once from the palette and
+// the strip: the clip to the window is worked out once per glyph (or once per line) and
+// folded into the masks, so the inner loops are masked stores with no branch per pixel.
 #include "render/font.h"
 
 #include <algorithm>
@@ -18,20 +18,6 @@ constexpr int32_t shadedOverlapRows = 30;
 // Ticker glyphs stop this many columns short of the window's right edge.
 constexpr int32_t solidRightMargin = 6;
 constexpr uint32_t fullRow = (1u << glyphWidth) - 1;
-
-// The four pixel selections of a 4-bit ink mask, lowest bit first.
-struct LaneMasks {
-  uint32_t lanes[16][4];
-};
-
-constexpr LaneMasks makeLaneMasks() {
-  LaneMasks masks{};
-  for (uint32_t m = 0; m < 16; ++m)
-    for (uint32_t k = 0; k < 4; ++k) masks.lanes[m][k] = (m >> k & 1) ? 0xFFFFFFFFu : 0;
-  return masks;
-}
-
-constexpr LaneMasks laneMasks = makeLaneMasks();
 
 // The ink of strip row r, columns glyph .. glyph + 8, as bits 0..8.
 inline uint32_t inkRow(const FontInk& ink, int32_t r, int32_t glyph) {
@@ -48,38 +34,56 @@ inline uint32_t columnMask(int64_t first, int64_t last) {
 // Four pixels as one value.
 typedef uint32_t Lanes __attribute__((vector_size(16)));
 
-// Nine pixels from dst, every one inside the frame row, take the colour where their ink
-// bit is set (bits outside the clip are 0); onlyOverBlack also requires the pixel to be 0.
-// All nine are read before any is written.
+// The eight pixel selections of an 8-bit ink mask, lowest bit first.
+struct ByteLanes {
+  uint32_t lanes[256][8];
+};
+
+constexpr ByteLanes makeByteLanes() {
+  ByteLanes masks{};
+  for (uint32_t m = 0; m < 256; ++m)
+    for (uint32_t k = 0; k < 8; ++k) masks.lanes[m][k] = (m >> k & 1) ? 0xFFFFFFFFu : 0;
+  return masks;
+}
+
+constexpr ByteLanes byteLanes = makeByteLanes();
+
+// Eight pixels from dst take the colour where their bit of ink is set; onlyOverBlack also
+// requires the pixel to be 0. All eight are read before any is written.
 template <bool onlyOverBlack>
-inline void storeRow(Color* dst, uint32_t ink, Color color) {
+inline void storeEight(Color* dst, uint32_t ink, Lanes colors) {
   Lanes low, high, selectLow, selectHigh;
   std::memcpy(&low, dst, sizeof low);
   std::memcpy(&high, dst + 4, sizeof high);
-  Color last = dst[8];
-  std::memcpy(&selectLow, laneMasks.lanes[ink & 15], sizeof selectLow);
-  std::memcpy(&selectHigh, laneMasks.lanes[ink >> 4 & 15], sizeof selectHigh);
-  bool lastInk = ink >> 8;
+  std::memcpy(&selectLow, byteLanes.lanes[ink], sizeof selectLow);
+  std::memcpy(&selectHigh, byteLanes.lanes[ink] + 4, sizeof selectHigh);
   if constexpr (onlyOverBlack) {
     selectLow &= Lanes(low == 0);
     selectHigh &= Lanes(high == 0);
-    lastInk = lastInk && last == 0;
   }
-  Lanes colors = Lanes{} + color;
   low = (low & ~selectLow) | (colors & selectLow);
   high = (high & ~selectHigh) | (colors & selectHigh);
   std::memcpy(dst, &low, sizeof low);
   std::memcpy(dst + 4, &high, sizeof high);
-  dst[8] = lastInk ? color : last;
+}
+
+// Nine pixels from dst, every one inside the frame row, by a glyph row's ink bits (bits
+// outside the clip are 0).
+template <bool onlyOverBlack>
+inline void storeRow(Color* dst, uint32_t ink, Color color) {
+  Color last = dst[8];
+  storeEight<onlyOverBlack>(dst, ink & 0xFF, Lanes{} + color);
+  dst[8] = (ink >> 8) && (!onlyOverBlack || last == 0) ? color : last;
 }
 
 // Pixel by pixel, for a glyph whose cell reaches past the frame's left or right edge.
 template <bool onlyOverBlack>
 inline void storeRowClipped(Color* row, int64_t x, uint32_t ink, Color color) {
-  for (int32_t k = 0; k < glyphWidth; ++k) {
-    Color& dst = row[x + k];
-    if ((ink >> k & 1) && (!onlyOverBlack || dst == 0)) dst = color;
-  }
+  for (int32_t k = 0; k < glyphWidth; ++k)
+    if (ink >> k & 1) {
+      Color& dst = row[x + k];
+      if (!onlyOverBlack || dst == 0) dst = color;
+    }
 }
 
 // Rows firstRow..lastRow of the glyph at (x, y), inside the frame, columns limited to the
@@ -98,53 +102,6 @@ void drawGlyphRows(Framebuffer& frame, const FontInk& ink, int64_t x, int64_t y,
       storeRow<onlyOverBlack>(row + x, bits, c);
     else
       storeRowClipped<onlyOverBlack>(row, x, bits, c);
-  }
-}
-
-constexpr int64_t ceilDivide(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
-
-// Glyphs of one line that can show at once: cells 9 apart meeting a span of at most 800
-// columns.
-constexpr int32_t maxVisible = (frameWidth + glyphWidth - 1 + glyphWidth - 1) / glyphWidth;
-
-// The visible glyphs of a line, clipped: only the first and the last can be cut.
-struct LineRun {
-  Framebuffer& frame;
-  const FontInk& ink;
-  const Color* rowColors;
-  int64_t y;
-  int64_t firstRow, lastRow;
-  int64_t firstX, lastX;
-  uint32_t firstClip, lastClip;
-  const int32_t* offsets;
-  int32_t visible;
-};
-
-// A glyph row at column x, clipped by the mask; cells reaching past the frame's edges go
-// pixel by pixel.
-template <bool onlyOverBlack>
-inline void storeEdgeRow(Color* row, int64_t x, uint32_t ink, Color color) {
-  if (x >= 0 && x + glyphWidth <= frameWidth)
-    storeRow<onlyOverBlack>(row + x, ink, color);
-  else
-    storeRowClipped<onlyOverBlack>(row, x, ink, color);
-}
-
-template <bool onlyOverBlack>
-void drawLineRows(const LineRun& run) {
-  for (int64_t r = run.firstRow; r <= run.lastRow; ++r) {
-    int64_t py = run.y + r;
-    Color* row = run.frame.pixels + py * frameWidth;
-    Color color = run.rowColors[py];
-    int32_t glyphRow = int32_t(r);
-    storeEdgeRow<onlyOverBlack>(row, run.firstX, inkRow(run.ink, glyphRow, run.offsets[0]) & run.firstClip, color);
-    // Every glyph between the first and the last lies wholly inside the window.
-    Color* dst = row + run.firstX + glyphWidth;
-    for (int32_t i = 1; i < run.visible - 1; ++i, dst += glyphWidth)
-      storeRow<onlyOverBlack>(dst, inkRow(run.ink, glyphRow, run.offsets[i]), color);
-    if (run.visible > 1)
-      storeEdgeRow<onlyOverBlack>(row, run.lastX, inkRow(run.ink, glyphRow, run.offsets[run.visible - 1]) & run.lastClip,
-                                  color);
   }
 }
 
@@ -170,6 +127,60 @@ void drawShaded(Framebuffer& frame, const TextRenderer& text, int64_t x, int64_t
     drawGlyphRows<false>(frame, text.ink, x, y, glyph, firstRow, lastRow, clip, text.rowColors.colors, 0);
 }
 
+constexpr int64_t ceilDivide(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// Glyphs of one line that can show at once: cells 9 apart meeting a span of at most 800
+// columns.
+constexpr int32_t maxVisible = (frameWidth + glyphWidth - 1 + glyphWidth - 1) / glyphWidth;
+
+// The visible glyphs of a line, their cells side by side from column x and wholly inside
+// the frame; only the first and the last can be cut by the window.
+struct LineRun {
+  int64_t x;
+  const uint8_t* codes;
+  int32_t visible;
+  uint32_t firstClip, lastClip;
+};
+
+// The line row by row. Its cells are side by side and never overlap, so this gives the
+// same pixels as drawing glyph after glyph: each row's ink bits are run together across
+// the line and written eight pixels at a time, the row's colour and the clip worked out
+// once. Pixels of a cell outside the window have no ink bit and keep their value.
+template <bool onlyOverBlack>
+void drawLineRows(Framebuffer& frame, const TextRenderer& text, const LineRun& run, int64_t y, int64_t firstRow,
+                  int64_t lastRow) {
+  const int32_t lastGlyph = run.visible - 1;
+  for (int64_t r = firstRow; r <= lastRow; ++r) {
+    int64_t py = y + r;
+    Color color = text.rowColors.colors[py];
+    Lanes colors = Lanes{} + color;
+    const uint16_t* cells = text.ink.cells[r];
+    Color* dst = frame.pixels + py * frameWidth + run.x;
+    uint64_t pending = cells[run.codes[0]] & run.firstClip;  // ink bits not yet written
+    int32_t count = glyphWidth;                                 // how many
+    for (int32_t i = 1; i <= lastGlyph; ++i) {
+      uint32_t ink = cells[run.codes[i]];
+      if (i == lastGlyph) ink &= run.lastClip;
+      pending |= uint64_t(ink) << count;
+      count += glyphWidth;
+      // 9 to 18 bits are pending here: one or two groups of eight.
+      storeEight<onlyOverBlack>(dst, uint32_t(pending & 0xFF), colors);
+      dst += 8;
+      pending >>= 8;
+      count -= 8;
+      if (count >= 8) {
+        storeEight<onlyOverBlack>(dst, uint32_t(pending & 0xFF), colors);
+        dst += 8;
+        pending >>= 8;
+        count -= 8;
+      }
+    }
+    // The last 1 to 9 pixels of the run.
+    for (int32_t k = 0; k < count; ++k, pending >>= 1)
+      if ((pending & 1) && (!onlyOverBlack || dst[k] == 0)) dst[k] = color;
+  }
+}
+
 }  // namespace
 
 void prepareFont(TextRenderer& text, const uint8_t palette[fontPaletteFileSize],
@@ -187,6 +198,9 @@ void prepareGlyphInk(TextRenderer& text) {
     for (int32_t x = 0; x < fontStripWidth; ++x)
       if (text.palette.colors[text.strip.indices[r * fontStripWidth + x]] != 0)
         text.ink.bits[r][x >> 3] |= uint8_t(1u << (x & 7));
+  for (int32_t r = 0; r < glyphHeight; ++r)
+    for (int32_t code = 0; code < 256; ++code)
+      text.ink.cells[r][code] = uint16_t(inkRow(text.ink, r, glyphOffset(uint8_t(code))));
 }
 
 void buildRowColors(TextRenderer& text) {
@@ -205,34 +219,35 @@ void buildRowColors(TextRenderer& text) {
 
 int32_t drawTextLine(Framebuffer& frame, const TextRenderer& text, int32_t x, int32_t y, std::string_view line) {
   const int32_t count = static_cast<int32_t>(line.size());
-  // The line's cells are side by side and never overlap, so drawing it row by row across
-  // all its glyphs gives the same pixels as drawing glyph after glyph, with the clip, the
-  // mode and each row's colour worked out once.
   const TextWindow& window = text.window;
   int64_t clipLeft = std::max<int64_t>(window.left, 0);
   int64_t clipRight = std::min<int64_t>(window.right, frameWidth - 1);
   int64_t firstRow = std::max<int64_t>({0, int64_t(window.top) - y, -int64_t(y)});
   int64_t lastRow = std::min<int64_t>({glyphHeight - 1, int64_t(window.bottom) - y, frameHeight - 1 - int64_t(y)});
-  if (line.empty() || clipLeft > clipRight || firstRow > lastRow) return count;
-  // The glyphs whose cells reach into columns clipLeft..clipRight: at most maxVisible.
+  if (line.empty() || clipLeft > clipRight || firstRow > lastRow || clipRight < x) return count;
+  // The glyphs whose cells reach into columns clipLeft..clipRight.
   int64_t first = std::max<int64_t>(0, ceilDivide(clipLeft - (glyphWidth - 1) - x, glyphWidth));
-  if (clipRight < x) return count;
   int64_t last = std::min<int64_t>(int64_t(line.size()) - 1, (clipRight - x) / glyphWidth);
   last = std::min(last, first + maxVisible - 1);
   if (first > last) return count;
-  int32_t visible = int32_t(last - first + 1);
-  int32_t offsets[maxVisible];
-  for (int32_t i = 0; i < visible; ++i) offsets[i] = glyphOffset(static_cast<uint8_t>(line[size_t(first + i)]));
-  int64_t firstX = x + first * glyphWidth;
+  LineRun run;
+  run.x = x + first * glyphWidth;
+  run.visible = int32_t(last - first + 1);
   int64_t lastX = x + last * glyphWidth;
-  uint32_t firstClip = columnMask(std::max<int64_t>(0, clipLeft - firstX), std::min<int64_t>(8, clipRight - firstX));
-  uint32_t lastClip = columnMask(std::max<int64_t>(0, clipLeft - lastX), std::min<int64_t>(8, clipRight - lastX));
-  LineRun run{frame, text.ink, text.rowColors.colors, y, firstRow, lastRow, firstX, lastX,
-              firstClip, lastClip, offsets, visible};
+  if (run.x < 0 || lastX + glyphWidth > frameWidth) {
+    // A window reaching past the frame: glyph by glyph, each clipped on its own.
+    for (int64_t i = first; i <= last; ++i)
+      drawShaded(frame, text, x + i * glyphWidth, y, glyphOffset(static_cast<uint8_t>(line[size_t(i)])));
+    return count;
+  }
+  run.codes = reinterpret_cast<const uint8_t*>(line.data()) + first;
+  run.firstClip = columnMask(std::max<int64_t>(0, clipLeft - run.x), std::min<int64_t>(8, clipRight - run.x));
+  run.lastClip = columnMask(std::max<int64_t>(0, clipLeft - lastX), std::min<int64_t>(8, clipRight - lastX));
+  if (run.visible == 1) run.firstClip = run.lastClip &= run.firstClip;
   if (y < int64_t(window.top) + shadedOverlapRows)
-    drawLineRows<true>(run);
+    drawLineRows<true>(frame, text, run, y, firstRow, lastRow);
   else
-    drawLineRows<false>(run);
+    drawLineRows<false>(frame, text, run, y, firstRow, lastRow);
   return count;
 }
 

@@ -30,8 +30,10 @@ struct TextWindow {
 
 // The ink test of every strip pixel as one bit: bit k of bits[row][j] is strip column
 // 8 * j + k. The 8 spare bytes let a 4-byte read start at any glyph's first column.
+// cells[row][c] holds the same for the cell of character code c, glyph column k in bit k.
 struct FontInk {
   uint8_t bits[glyphHeight][fontStripWidth / 8 + 8];
+  uint16_t cells[glyphHeight][256];
 };
 
 // One colour per screen row 0..600.
