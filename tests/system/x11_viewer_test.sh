@@ -88,6 +88,7 @@ at 15.0; shot "$work/t15.png"
 at 19.3; shot "$work/t19.png"; region "$work/t19.png" 0 0 800 600 "$work/t19-frame.png"
 d=$(differing "$work/t19-frame.png" "$work/splash.png")
 check "at 19.3 s the splash dissolves out over the interface ($d pixels differ from the splash)" test "$d" -gt 100000
+xdotool mousemove $((ox + 790)) $((oy + 590))  # the pointer out of the text's way
 at 25.0; shot "$work/t25.png"; region "$work/t25.png" 42 197 720 383 "$work/t25-text.png"
 check "at 25 s the live interface shows page 1 ($(differing "$work/t25-text.png" "$work/ref-page1-text.png") pixels differ)" \
   same_pictures "$work/t25-text.png" "$work/ref-page1-text.png"
