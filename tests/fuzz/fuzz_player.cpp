@@ -1,0 +1,21 @@
+// libFuzzer target: arbitrary bytes as a module in memory, loaded as musicStart loads it and,
+// when the loader takes them, played for 64 blocks (about 1.5 s).
+#include <cstddef>
+#include <cstdint>
+
+#include "music/offline.h"
+
+namespace {
+
+constexpr int32_t fuzzBlocks = 64;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Player* player = offlineCreate();
+  if (!player || size > UINT32_MAX) return 0;
+  if (offlineLoad(*player, data, uint32_t(size), 1) == offlineLoaded)
+    for (int32_t i = 0; i < fuzzBlocks; ++i) offlineRenderBlock(*player);
+  offlineUnload(*player);
+  return 0;
+}

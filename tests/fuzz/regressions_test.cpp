@@ -1,0 +1,83 @@
+// Every file of the fuzz corpus (the seeds and the inputs that once broke the player, each
+// listed with what it broke in corpus_regressions/NOTES) loads or is refused cleanly and,
+// when loaded, plays for 64 blocks: offline, and through musicStart on the headless device.
+// The sanitizer builds turn any out-of-bounds access into a failure here.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "music/offline.h"
+#include "music/player.h"
+#include "platform/headless_audio.h"
+
+#ifndef QUORVEL_FUZZ_DIR
+#error "QUORVEL_FUZZ_DIR names the folder of seeds and regressions"
+#endif
+
+namespace {
+
+constexpr int32_t playBlocks = 64;
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> files;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != ".." && name != "NOTES") files.push_back(dir + "/" + name);
+    }
+    closedir(d);
+  }
+  return files;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return bytes;
+}
+
+TEST(FuzzCorpus, SeedsLoadAndPlay) {
+  std::vector<std::string> seeds = filesIn(QUORVEL_FUZZ_DIR "/seeds");
+  ASSERT_FALSE(seeds.empty());
+  Player* player = offlineCreate();
+  for (const std::string& path : seeds) {
+    std::vector<uint8_t> bytes = readFile(path);
+    ASSERT_EQ(offlineLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1)) << path;
+    int32_t loud = 0;
+    for (int32_t b = 0; b < playBlocks; ++b) {
+      const int16_t* block = offlineRenderBlock(*player);
+      for (int32_t i = 0; i < blockSamples; ++i) loud = std::max(loud, std::abs(int32_t(block[i])));
+    }
+    EXPECT_GT(loud, 100) << path << " plays";
+  }
+  offlineRelease(player);
+}
+
+TEST(FuzzCorpus, RegressionsLoadOrFailCleanly) {
+  std::vector<std::string> files = filesIn(QUORVEL_FUZZ_DIR "/corpus_regressions");
+  Player* player = offlineCreate();
+  headlessAudioReset();
+  headlessAudioSetMode(headlessAudioAuto);
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    std::vector<uint8_t> bytes = readFile(path);
+    bool loaded = offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1) == offlineLoaded;
+    if (loaded)
+      for (int32_t b = 0; b < playBlocks; ++b) offlineRenderBlock(*player);
+    // The real player agrees on whether the file is a module it can play.
+    EXPECT_EQ(loaded, musicStart(bytes.data(), uint32_t(bytes.size()), 1) != 0);
+    musicStop();
+  }
+  offlineRelease(player);
+}
+
+}  // namespace
