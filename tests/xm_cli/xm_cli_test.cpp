@@ -4,6 +4,7 @@
 // sound device when musicStart plays the same module.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -273,6 +274,31 @@ TEST_F(XmCli, PlayUntilInterrupted) {
   EXPECT_EQ(0, r.status) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("cli fixture")) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("00:00.")) << r.output;
+}
+
+// Modules made by others with other trackers: Debian's heroes-sound-tracks, when installed.
+// Each renders 30 seconds without a fault (the sanitizer builds run this too), and sound
+// comes out.
+TEST_F(XmCli, RealModulesRender) {
+  const std::string folder = "/usr/share/games/heroes/mod";
+  std::vector<std::string> modules;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".xm") == 0) modules.push_back(folder + "/" + name);
+    }
+    closedir(d);
+  }
+  if (modules.empty()) GTEST_SKIP() << "no modules in " << folder << " (Debian's heroes-sound-tracks is not installed)";
+  for (const std::string& module : modules) {
+    SCOPED_TRACE(module);
+    std::string out = path("real.wav");
+    Outcome r = run("render '" + module + "' " + out + " --seconds 30");
+    ASSERT_EQ(0, r.status) << r.output;
+    std::vector<uint8_t> wav = readFile(out);
+    EXPECT_EQ(30u * 44100, wavFrames(wav));
+    EXPECT_GT(peak(wav), 2000);
+  }
 }
 
 }  // namespace
