@@ -64,5 +64,7 @@ int32_t drawTextLine(Framebuffer& frame, const TextRenderer& text, int32_t x, in
                      std::string_view line);
 void drawGlyphShaded(Framebuffer& frame, const TextRenderer& text, int32_t x, int32_t y,
                      int32_t glyph);
+// Clipped to columns window.left .. window.right - 7; rows outside the frame are skipped.
+// A glyph offset outside the strip draws nothing, here and in drawGlyphShaded.
 void drawGlyphSolid(Framebuffer& frame, const TextRenderer& text, int32_t x, int32_t y,
                     int32_t glyph, Color color);

@@ -33,10 +33,11 @@ struct CursorSprite {
 void clearFramebuffer(Framebuffer& frame);
 // Reads no header field: the file must be exactly pictureFileSize bytes as above.
 void decodePicture(const uint8_t* file, Picture& picture);
-// Copies the whole picture with its top-left pixel at (x, y); no clipping.
+// Copies the picture with its top-left pixel at (x, y): the whole of it at (0, 0), which is
+// where the viewer draws; elsewhere only the part that lands inside the frame.
 void drawPicture(Framebuffer& frame, const Picture& picture, int32_t x, int32_t y);
 // The framed bar at rows 584..599 that the ticker runs on.
 void drawTickerBar(Framebuffer& frame);
-// codes: the 196 pointer codes, row by row.
+// codes: the 196 pointer codes 0..3, row by row (any other code is taken as 0).
 void prepareCursor(CursorSprite& cursor, const uint8_t codes[cursorSize * cursorSize]);
 void drawCursor(Framebuffer& frame, const CursorSprite& cursor, int32_t x, int32_t y);
