@@ -147,8 +147,12 @@ if [ -n "$xm" ]; then
   "$xm" render "$(dirname "$0")/../../assets/issue.xm" "$work/render.wav" --seconds 8 >/dev/null 2>&1
   sox "$work/render.wav" -t raw "$work/render.raw" 2>/dev/null
   matches_render() {  # the sound file matches the render after the first block, for 2 s
-    local skip=4096 span=352800
-    cmp -s <(tail -c +$((skip + 1)) "$1" | head -c $span) <(tail -c +$((skip + 1)) "$work/render.raw" | head -c $span)
+    local skip=4096 span=352800 i
+    for i in $(seq 1 100); do  # a loaded machine may take longer to write 2 s of sound
+      [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge $((skip + span)) ] && break
+      sleep 0.1
+    done
+    cmp <(tail -c +$((skip + 1)) "$1" | head -c $span) <(tail -c +$((skip + 1)) "$work/render.raw" | head -c $span)
   }
   check "the sound of the first run matches an offline render of the module" matches_render "$work/first-run.raw"
   check "F11 again starts the module from its beginning: the sound matches an offline render" matches_render "$work/sound.raw"
