@@ -42,14 +42,16 @@ void outputThread(void* context) {
 
 Player& programPlayer() { return player; }
 
-uint32_t convertBlock(const float* area, int16_t* out, int32_t divisor) {
+uint32_t convertBlock(const float* area, int16_t* out, const std::atomic<int32_t>& divisor) {
   uint32_t sums[2] = {0, 0};
   for (int32_t i = 0; i < blockSamples; ++i) {
     float value = area[i];
     if (value > 32767.0f) value = 32767.0f;
     if (value < -32768.0f) value = -32768.0f;
     int32_t clipped = int32_t(std::nearbyint(value));
-    int32_t stored = clipped * 16 / divisor;
+    int32_t d = divisor.load(std::memory_order_relaxed);
+    if (d <= 0) d = unityDivisor;  // not yet set
+    int32_t stored = clipped * 16 / d;
     out[i] = int16_t(stored);
     sums[i & 1] += uint32_t(std::abs(stored));
   }
@@ -77,9 +79,7 @@ void renderBlock(Player& p) {
   }
   song.tickSamplesLeft = left;
   p.levelSlots[w].timeMs.store(uint32_t(song.timeMs), std::memory_order_relaxed);
-  int32_t divisor = p.outputDivisor.load(std::memory_order_relaxed);
-  if (divisor <= 0) divisor = unityDivisor;
-  uint32_t levels = convertBlock(area, p.outputRing + w * blockSamples, divisor);
+  uint32_t levels = convertBlock(area, p.outputRing + w * blockSamples, p.outputDivisor);
   p.writeBlock = (w + 1) % ringBlocks;
   p.levelSlots[p.writeBlock].levels.store(levels, std::memory_order_relaxed);
   audioBlockWritten(w);

@@ -44,7 +44,8 @@ struct Player {
 // and records the levels and time, then moves writeBlock on.
 void renderBlock(Player& player);
 // Converts one block of mixed floats into 16-bit samples: nearest integer (ties to even),
-// clipped, times 16 / divisor. Returns the levels word (left mean << 16 | right mean).
-uint32_t convertBlock(const float* area, int16_t* out, int32_t divisor);
+// clipped, times 16 / divisor, the divisor read for every sample (the caller's thread may
+// change it at any time). Returns the levels word (left mean << 16 | right mean).
+uint32_t convertBlock(const float* area, int16_t* out, const std::atomic<int32_t>& divisor);
 // The player behind musicStart and the rest.
 Player& programPlayer();

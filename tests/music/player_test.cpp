@@ -218,17 +218,20 @@ TEST(Conversion, RoundsClipsAndDivides) {
   area[4] = -2.5f;
   area[5] = 3000.0f;
   std::vector<int16_t> out(blockSamples, 0);
-  convertBlock(area.data(), out.data(), 16);
+  std::atomic<int32_t> divisor{16};
+  convertBlock(area.data(), out.data(), divisor);
   EXPECT_EQ(out[0], 32767);
   EXPECT_EQ(out[1], -32768);
   EXPECT_EQ(out[2], 2);
   EXPECT_EQ(out[3], 4);
   EXPECT_EQ(out[4], -2);
-  convertBlock(area.data(), out.data(), 48);  // volume 32
+  divisor = 48;  // volume 32
+  convertBlock(area.data(), out.data(), divisor);
   EXPECT_EQ(out[5], 1000);
   EXPECT_EQ(out[0], 32767 * 16 / 48);
   EXPECT_EQ(out[1], -32768 * 16 / 48);
-  convertBlock(area.data(), out.data(), 2147483647 - 48);  // volume 0
+  divisor = 2147483647 - 48;  // volume 0
+  convertBlock(area.data(), out.data(), divisor);
   for (int16_t value : out) ASSERT_EQ(value, 0);
 }
 
@@ -239,7 +242,8 @@ TEST(Conversion, LevelsAreTheMeanAbsoluteSamples) {
     area[size_t(2 * i + 1)] = i < 512 ? -501.0f : 0.0f;
   }
   std::vector<int16_t> out(blockSamples, 0);
-  EXPECT_EQ(convertBlock(area.data(), out.data(), 16), (1000u << 16) | 250u);  // 501 x 512 / 1024 rounds down
+  std::atomic<int32_t> divisor{16};
+  EXPECT_EQ(convertBlock(area.data(), out.data(), divisor), (1000u << 16) | 250u);  // 501 x 512 / 1024 rounds down
 }
 
 }  // namespace
