@@ -128,10 +128,12 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
     int32_t frames = remaining;
     bool reaches = false;
     uint64_t stepBy8 = voice.step >> 8;
-    uint32_t divisor = stepBy8 > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(stepBy8);
+    uint32_t divisor = uint32_t(stepBy8);
     if (divisor == 0) divisor = smallestStepDivisor;
     uint64_t k;
-    if ((uint64_t(distance) >> 32) < (uint64_t(1) << 24)) {
+    // A step of 256 samples a frame or more does not fit the 32-bit divisor; it takes the
+    // exact division below, so that no frame lands past the bound.
+    if ((uint64_t(distance) >> 32) < (uint64_t(1) << 24) && stepBy8 <= 0xFFFFFFFFu) {
       uint64_t scaled = uint64_t(distance) >> 8;
       k = (scaled + divisor - 1) / divisor;
     } else {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "music/mixer.h"
 #include "music/offline.h"
 #include "music/player.h"
 #include "platform/headless_audio.h"
@@ -78,6 +79,28 @@ TEST(FuzzCorpus, RegressionsLoadOrFailCleanly) {
     musicStop();
   }
   offlineRelease(player);
+}
+
+// The fault behind huge-step-past-end.xm, frame by frame: a voice at 300 samples a frame
+// on an unlooped sample that it crosses in 500 frames plays exactly those 500 and ends.
+TEST(FuzzCorpus, HugeStepStopsAtTheSampleEnd) {
+  constexpr uint32_t length = 300 * 500;
+  std::vector<int16_t> values(length + 3 + sampleLeadValues, 1000);
+  Sample sample{};
+  sample.length = length;
+  sample.loopLength = length;
+  sample.data = values.data() + sampleLeadValues;
+  Voice voice{};
+  voice.sample = &sample;
+  voice.step = stepOne * 300;
+  voice.targetLeft = voice.seenLeft = voice.currentLeft = 255;
+  voice.targetRight = voice.seenRight = voice.currentRight = 255;
+  std::vector<float> area(2 * blockFrames, 0.0f);
+  mixVoice(voice, area.data(), 0, blockFrames);
+  EXPECT_EQ(nullptr, voice.sample);
+  int32_t sounding = 0;
+  for (int32_t f = 0; f < blockFrames; ++f) sounding += area[size_t(2 * f)] != 0.0f;
+  EXPECT_EQ(500, sounding);
 }
 
 }  // namespace
