@@ -80,6 +80,9 @@ xdotool mousemove $((ox + 400)) $((oy + 300))
 at 0.5; shot "$work/t0.5.png"; region "$work/t0.5.png" 0 0 800 600 "$work/t0.5-frame.png"
 lit=$(lit_pixels "$work/t0.5-frame.png")
 check "at 0.5 s the screen is black but for the pointer ($lit lit pixels, the pointer has 196)" test "$lit" -le 196 -a "$lit" -ge 50
+at 2.0; shot "$work/t2.png"; region "$work/t2.png" 0 0 800 600 "$work/t2-frame.png"
+lit=$(lit_pixels "$work/t2-frame.png")
+check "at 2 s the splash dissolves in through a lattice ($lit lit pixels)" test "$lit" -gt 2000 -a "$lit" -lt 200000
 at 4.0; shot "$work/t4.png"; region "$work/t4.png" 0 0 800 600 "$work/t4-frame.png"
 convert "$(dirname "$0")/../../assets/splash.bmp" "$work/splash.png"
 d=$(differing "$work/t4-frame.png" "$work/splash.png")
