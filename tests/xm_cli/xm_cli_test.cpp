@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "music/offline.h"
 #include "music/player.h"
 #include "platform/headless_audio.h"
 #include "tools/xm/xm_writer.h"
@@ -165,7 +166,7 @@ TEST_F(XmCli, RenderPlaysTheSongOnceThrough) {
   struct Case {
     const char* what;
     XmModule module;
-    uint32_t rows;  // rows played before the song comes back
+    uint32_t frames;  // played before the song comes back
   };
   XmModule jump = toneModule(3, 8);
   jump.patterns[1].cells[size_t(3) * jump.channels] = XmCell{0, 0, 0, 0x0B, 0x00};  // B00 on row 3
@@ -173,18 +174,22 @@ TEST_F(XmCli, RenderPlaysTheSongOnceThrough) {
   restart.restart = 2;
   XmModule breakTo = toneModule(2, 8);
   breakTo.patterns[0].cells[size_t(1) * breakTo.channels + 1] = XmCell{0, 0, 0, 0x0D, 0x05};  // D05 on row 1
+  XmModule tempo = toneModule(1, 8);
+  tempo.patterns[0].cells[1] = XmCell{0, 0, 0, 0x0F, 0x03};                          // speed 3
+  tempo.patterns[0].cells[size_t(4) * tempo.channels + 1] = XmCell{0, 0, 0, 0x0F, 80};  // BPM 80
   std::vector<Case> cases = {
-      {"one pattern", toneModule(1, 8), 8},
-      {"restart at 2", restart, 24},
-      {"jump back from order 1, row 3", jump, 8 + 4},
-      {"break into row 5 of order 1", breakTo, 2 + 3},
+      {"one pattern", toneModule(1, 8), 8 * 6 * framesPerTick125},
+      {"restart at 2", restart, 24 * 6 * framesPerTick125},
+      {"jump back from order 1, row 3", jump, (8 + 4) * 6 * framesPerTick125},
+      {"break into row 5 of order 1", breakTo, (2 + 3) * 6 * framesPerTick125},
+      {"speed 3, then BPM 80 from row 4", tempo, 4 * 3 * framesPerTick125 + 4 * 3 * (110250 / 80)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out = path("out.wav");
     Outcome r = run("render " + write(c.module, "m.xm") + " " + out);
     ASSERT_EQ(0, r.status) << r.output;
-    EXPECT_EQ(c.rows * 6 * framesPerTick125, wavFrames(readFile(out)));
+    EXPECT_EQ(c.frames, wavFrames(readFile(out)));
   }
 }
 
@@ -274,6 +279,20 @@ TEST_F(XmCli, PlayUntilInterrupted) {
   EXPECT_EQ(0, r.status) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("cli fixture")) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("00:00.")) << r.output;
+}
+
+// A song that does not come back within the limit is cut there.
+TEST(OfflineSongFrames, StopsAtTheLimit) {
+  std::vector<uint8_t> bytes = writeXmModule(toneModule(1, 8));
+  Player* player = offlineCreate();
+  ASSERT_EQ(offlineLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1));
+  bool wrapped = true;
+  EXPECT_EQ(10000u, offlineSongFrames(*player, 10000, &wrapped));
+  EXPECT_FALSE(wrapped);
+  ASSERT_EQ(offlineLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1));
+  EXPECT_EQ(8u * 6 * framesPerTick125, offlineSongFrames(*player, 1u << 30, &wrapped));
+  EXPECT_TRUE(wrapped);
+  offlineRelease(player);
 }
 
 // Modules made by others with other trackers: Debian's heroes-sound-tracks, when installed.
