@@ -88,9 +88,9 @@ struct MixBench {
 
 void mixCounters(benchmark::State& state) {
   double voiceFrames = double(state.iterations()) * voiceCount * blockFrames;
-  // Seconds per (voice-frame / 1e9): nanoseconds per voice-frame.
-  state.counters["nsPerVoiceFrame"] =
-      benchmark::Counter(voiceFrames / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Time per voice-frame, shown with its unit (2.1ns).
+  state.counters["perVoiceFrame"] =
+      benchmark::Counter(voiceFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_MixVoices(benchmark::State& state) {
