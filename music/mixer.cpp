@@ -4,6 +4,11 @@
 #include "music/mixer.h"
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -29,6 +34,19 @@ void endVoice(Voice& voice) {
   voice.positionFrac = 0;
 }
 
+#if defined(__SSE2__)
+// data[p] in the low and data[p + 1] in the high half of one 32-bit word (x86 is
+// little-endian), p the integer part of the position.
+int32_t valuePair(const int16_t* data, uint64_t position) {
+  int32_t pair;
+  std::memcpy(&pair, data + int32_t(uint32_t(position >> 32)), sizeof pair);
+  return pair;
+}
+
+// Half the position's fraction, which fits a signed 32-bit lane.
+int32_t halfFraction(uint64_t position) { return int32_t(uint32_t(position) >> 1); }
+#endif
+
 // Plays n frames from the voice's position into out, with the gains moving by the ramp
 // steps per frame (both zero without a ramp).
 uint64_t mixPass(const int16_t* data, uint64_t position, int64_t delta, int32_t n, float* out, float left, float right,
@@ -48,6 +66,33 @@ uint64_t mixPass(const int16_t* data, uint64_t position, int64_t delta, int32_t 
     return position;
   }
   int32_t j = 0;
+#if defined(__SSE2__)
+  // Four frames a pass: each frame's position has its lowest bit cleared before the step is
+  // added, so from an even start the positions advance by the step with its lowest bit
+  // cleared, and four of them can be worked out at once. The arithmetic is the two-frame
+  // loop's, lane by lane (half the fraction times 2^-31 is the fraction times 2^-32).
+  const __m128 gains = _mm_setr_ps(left, right, left, right);
+  const __m128 halfFractionScale = _mm_set1_ps(2.0f * fractionScale);
+  uint64_t even = position & ~uint64_t(1);
+  const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
+  for (; j + 3 < n; j += 4) {
+    uint64_t c0 = even, c1 = even + evenDelta, c2 = even + 2 * evenDelta, c3 = even + 3 * evenDelta;
+    even += 4 * evenDelta;
+    __m128i both = _mm_setr_epi32(valuePair(data, c0), valuePair(data, c1), valuePair(data, c2), valuePair(data, c3));
+    __m128i halfFractions = _mm_setr_epi32(halfFraction(c0), halfFraction(c1), halfFraction(c2), halfFraction(c3));
+    __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));  // data[p]
+    __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(both, 16));                      // data[p + 1]
+    __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(halfFractions), halfFractionScale);
+    __m128 value = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(value, value), gains)));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(value, value), gains)));
+    out += 8;
+  }
+  if (j > 0) {
+    if (j == n) return even - evenDelta + uint64_t(delta);  // the last frame's position plus the step
+    position = even;
+  }
+#endif
   for (; j + 1 < n; j += 2) {
     uint64_t cleared0 = position & ~uint64_t(1);
     uint64_t cleared1 = (cleared0 + uint64_t(delta)) & ~uint64_t(1);
