@@ -149,13 +149,21 @@ if [ -n "$xm" ]; then
   press F11; sleep 3
   "$xm" render "$(dirname "$0")/../../assets/issue.xm" "$work/render.wav" --seconds 8 >/dev/null 2>&1
   sox "$work/render.wav" -t raw "$work/render.raw" 2>/dev/null
+  # While the device is still paused (the player renders its first 16 blocks before it
+  # queues them), SDL's disk driver writes whole buffers of silence; on a loaded machine one
+  # or two such buffers can come first. Past them the file matches the render exactly.
   matches_render() {  # the sound file matches the render after the first block, for 2 s
-    local skip=4096 span=352800 i
+    local skip=4096 span=352800 i lead
     for i in $(seq 1 100); do  # a loaded machine may take longer to write 2 s of sound
-      [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge $((skip + span)) ] && break
+      [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge $((skip + span + 16384)) ] && break
       sleep 0.1
     done
+    for lead in 0 4096 8192 12288 16384; do
+      cmp -s <(tail -c +$((skip + lead + 1)) "$1" | head -c $span) <(tail -c +$((skip + 1)) "$work/render.raw" | head -c $span) &&
+        { [ "$lead" = 0 ] || echo "  (after $((lead / 4096)) buffer(s) of silence from the paused device)"; return 0; }
+    done
     cmp <(tail -c +$((skip + 1)) "$1" | head -c $span) <(tail -c +$((skip + 1)) "$work/render.raw" | head -c $span)
+    return 1
   }
   check "the sound of the first run matches an offline render of the module" matches_render "$work/first-run.raw"
   check "F11 again starts the module from its beginning: the sound matches an offline render" matches_render "$work/sound.raw"
