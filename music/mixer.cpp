@@ -47,12 +47,68 @@ int32_t valuePair(const int16_t* data, uint64_t position) {
 int32_t halfFraction(uint64_t position) { return int32_t(uint32_t(position) >> 1); }
 #endif
 
+#if defined(__SSE2__)
+// Four frames at once. Each frame's position has its lowest bit cleared before the step is
+// added, so from an even start the positions advance by the step with its lowest bit
+// cleared, and four of them can be worked out at once. The arithmetic is the one-frame
+// loop's, lane by lane (half the fraction times 2^-31 is the fraction times 2^-32).
+struct FourFrames {
+  __m128 first;   // frames 0 and 1: value, value
+  __m128 second;  // frames 2 and 3
+};
+
+// Inlined: a call per four frames costs as much as the frames.
+[[gnu::always_inline]] inline FourFrames interpolateFour(const int16_t* data, uint64_t even, uint64_t evenDelta) {
+  uint64_t c0 = even, c1 = even + evenDelta, c2 = even + 2 * evenDelta, c3 = even + 3 * evenDelta;
+  __m128i both = _mm_setr_epi32(valuePair(data, c0), valuePair(data, c1), valuePair(data, c2), valuePair(data, c3));
+  __m128i halfFractions = _mm_setr_epi32(halfFraction(c0), halfFraction(c1), halfFraction(c2), halfFraction(c3));
+  __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));  // data[p]
+  __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(both, 16));                      // data[p + 1]
+  __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(halfFractions), _mm_set1_ps(2.0f * fractionScale));
+  __m128 value = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+  return {_mm_unpacklo_ps(value, value), _mm_unpackhi_ps(value, value)};
+}
+
+[[gnu::always_inline]] inline void addFour(float* out, const FourFrames& values, __m128 gainsFirst, __m128 gainsSecond) {
+  _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(values.first, gainsFirst)));
+  _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(values.second, gainsSecond)));
+}
+#endif
+
 // Plays n frames from the voice's position into out, with the gains moving by the ramp
 // steps per frame (both zero without a ramp).
 uint64_t mixPass(const int16_t* data, uint64_t position, int64_t delta, int32_t n, float* out, float left, float right,
                  float stepLeft, float stepRight, bool ramp) {
+  int32_t j = 0;
+#if defined(__SSE2__)
+  uint64_t even = position & ~uint64_t(1);
+  const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
+  const __m128 gains = _mm_setr_ps(left, right, left, right);
   if (ramp) {
-    for (int32_t j = 0; j < n; ++j) {
+    // The gain of frame j is the start gain plus j ramp steps, as in the one-frame loop.
+    const __m128 steps = _mm_setr_ps(stepLeft, stepRight, stepLeft, stepRight);
+    for (; j + 3 < n; j += 4) {
+      float j0 = float(j), j1 = float(j + 1), j2 = float(j + 2), j3 = float(j + 3);
+      __m128 gainsFirst = _mm_add_ps(gains, _mm_mul_ps(_mm_setr_ps(j0, j0, j1, j1), steps));
+      __m128 gainsSecond = _mm_add_ps(gains, _mm_mul_ps(_mm_setr_ps(j2, j2, j3, j3), steps));
+      addFour(out, interpolateFour(data, even, evenDelta), gainsFirst, gainsSecond);
+      even += 4 * evenDelta;
+      out += 8;
+    }
+  } else {
+    for (; j + 3 < n; j += 4) {
+      addFour(out, interpolateFour(data, even, evenDelta), gains, gains);
+      even += 4 * evenDelta;
+      out += 8;
+    }
+  }
+  if (j > 0) {
+    if (j == n) return even - evenDelta + uint64_t(delta);  // the last frame's position plus the step
+    position = even;
+  }
+#endif
+  if (ramp) {
+    for (; j < n; ++j) {
       uint64_t cleared = position & ~uint64_t(1);
       int32_t p = int32_t(uint32_t(cleared >> 32));
       float f = float(uint32_t(cleared)) * fractionScale;
@@ -65,34 +121,6 @@ uint64_t mixPass(const int16_t* data, uint64_t position, int64_t delta, int32_t 
     }
     return position;
   }
-  int32_t j = 0;
-#if defined(__SSE2__)
-  // Four frames a pass: each frame's position has its lowest bit cleared before the step is
-  // added, so from an even start the positions advance by the step with its lowest bit
-  // cleared, and four of them can be worked out at once. The arithmetic is the two-frame
-  // loop's, lane by lane (half the fraction times 2^-31 is the fraction times 2^-32).
-  const __m128 gains = _mm_setr_ps(left, right, left, right);
-  const __m128 halfFractionScale = _mm_set1_ps(2.0f * fractionScale);
-  uint64_t even = position & ~uint64_t(1);
-  const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
-  for (; j + 3 < n; j += 4) {
-    uint64_t c0 = even, c1 = even + evenDelta, c2 = even + 2 * evenDelta, c3 = even + 3 * evenDelta;
-    even += 4 * evenDelta;
-    __m128i both = _mm_setr_epi32(valuePair(data, c0), valuePair(data, c1), valuePair(data, c2), valuePair(data, c3));
-    __m128i halfFractions = _mm_setr_epi32(halfFraction(c0), halfFraction(c1), halfFraction(c2), halfFraction(c3));
-    __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));  // data[p]
-    __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(both, 16));                      // data[p + 1]
-    __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(halfFractions), halfFractionScale);
-    __m128 value = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
-    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(value, value), gains)));
-    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(value, value), gains)));
-    out += 8;
-  }
-  if (j > 0) {
-    if (j == n) return even - evenDelta + uint64_t(delta);  // the last frame's position plus the step
-    position = even;
-  }
-#endif
   for (; j + 1 < n; j += 2) {
     uint64_t cleared0 = position & ~uint64_t(1);
     uint64_t cleared1 = (cleared0 + uint64_t(delta)) & ~uint64_t(1);
