@@ -22,7 +22,7 @@ void fillLongPages() {
   fillPageTableFrom(benchViewer, views);
 }
 
-void BM_LoadPage(benchmark::State& state) {
+void LoadPage(benchmark::State& state) {
   fillLongPages();
   for (auto _ : state) {
     loadPage(benchViewer, 2);
@@ -30,10 +30,10 @@ void BM_LoadPage(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadPage);
+BENCHMARK(LoadPage);
 
 // Baseline: copying the line references alone.
-void BM_LoadPageBaseline(benchmark::State& state) {
+void MemcpyLineReferences(benchmark::State& state) {
   static std::string_view source[pageLineSlots];
   static std::string_view target[pageLineSlots];
   for (auto _ : state) {
@@ -42,6 +42,6 @@ void BM_LoadPageBaseline(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadPageBaseline);
+BENCHMARK(MemcpyLineReferences);
 
 }  // namespace
