@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -75,6 +78,59 @@ struct FourFrames {
 }
 #endif
 
+#if defined(__x86_64__)
+// Eight frames at once where the processor has AVX2, compiled without FMA so that every
+// product and sum is rounded on its own, lane by lane as in interpolateFour. Plays the whole
+// groups of eight of n frames from *even without a ramp and returns how many it played;
+// *even and *out move past them.
+[[gnu::target("avx2")]] int32_t mixEightAvx2(const int16_t* data, uint64_t* even, uint64_t evenDelta, int32_t n,
+                                              float** out, float left, float right) {
+  uint64_t e = *even;
+  // Lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7: unpacking the values in that order gives
+  // frames 0..3 and 4..7 as (value, value) pairs with no lane crossing.
+  constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  // The fractions come from two vectors of 64-bit positions (frames 0..3, 4..7) advanced by
+  // eight even steps: cheaper than eight inserts.
+  __m256i low = _mm256_setr_epi64x(int64_t(e), int64_t(e + evenDelta), int64_t(e + 2 * evenDelta), int64_t(e + 3 * evenDelta));
+  __m256i high = _mm256_add_epi64(low, _mm256_set1_epi64x(int64_t(4 * evenDelta)));
+  const __m256i advance = _mm256_set1_epi64x(int64_t(8 * evenDelta));
+  const __m256 gains = _mm256_setr_ps(left, right, left, right, left, right, left, right);
+  const __m256 scale = _mm256_set1_ps(2.0f * fractionScale);
+  float* o = *out;
+  int32_t j = 0;
+  for (; j + 7 < n; j += 8) {
+    // The pairs are read one 32-bit load each and inserted (a gather measured slower, and
+    // so did storing them to memory and loading the vector back).
+    auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
+    __m256i both = _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
+    __m256i fractions = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+    __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(both, 16), 16));  // data[p]
+    __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(both, 16));                         // data[p + 1]
+    __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), scale);
+    __m256 value = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), f));
+    _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(_mm256_unpacklo_ps(value, value), gains)));
+    _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_mul_ps(_mm256_unpackhi_ps(value, value), gains)));
+    e += 8 * evenDelta;
+    low = _mm256_add_epi64(low, advance);
+    high = _mm256_add_epi64(high, advance);
+    o += 16;
+  }
+  *even = e;
+  *out = o;
+  return j;
+}
+
+using MixEight = int32_t (*)(const int16_t*, uint64_t*, uint64_t, int32_t, float**, float, float);
+
+// The eight-frame loop of this processor, or null; chosen once, at start.
+MixEight chooseMixEight() {
+  __builtin_cpu_init();  // needed before __builtin_cpu_supports while statics are initialised
+  return __builtin_cpu_supports("avx2") ? mixEightAvx2 : nullptr;
+}
+const MixEight mixEight = chooseMixEight();
+#endif
+
 // Plays n frames from the voice's position into out, with the gains moving by the ramp
 // steps per frame (both zero without a ramp).
 uint64_t mixPass(const int16_t* data, uint64_t position, int64_t delta, int32_t n, float* out, float left, float right,
@@ -83,6 +139,10 @@ uint64_t mixPass(const int16_t* data, uint64_t position, int64_t delta, int32_t 
 #if defined(__SSE2__)
   uint64_t even = position & ~uint64_t(1);
   const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
+#if defined(__x86_64__)
+  // Whole groups of eight first; the four-frame loop below takes what is left.
+  if (!ramp && mixEight) j = mixEight(data, &even, evenDelta, n, &out, left, right);
+#endif
   const __m128 gains = _mm_setr_ps(left, right, left, right);
   if (ramp) {
     // The gain of frame j is the start gain plus j ramp steps, as in the one-frame loop.

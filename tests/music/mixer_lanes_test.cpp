@@ -57,7 +57,7 @@ TEST(MixerLanes, EveryPassIsThePerFrameRule) {
   for (uint64_t step : steps)
     for (uint32_t backward : {0u, 1u})
       for (bool ramp : {false, true})
-        for (int32_t count : {1, 2, 3, 4, 5, 7, 8, 127, 128, 129, 1023, 1024}) {
+        for (int32_t count : {1, 2, 3, 4, 5, 7, 8, 12, 15, 16, 127, 128, 129, 1023, 1024}) {
           Voice voice{};
           voice.sample = &sample;
           voice.step = step;
