@@ -128,7 +128,7 @@ MixEight chooseMixEight() {
   __builtin_cpu_init();  // needed before __builtin_cpu_supports while statics are initialised
   return __builtin_cpu_supports("avx2") ? mixEightAvx2 : nullptr;
 }
-const MixEight mixEight = chooseMixEight();
+MixEight mixEight = chooseMixEight();  // written again only by mixerUseWideLanes
 #endif
 
 // Plays n frames from the voice's position into out, with the gains moving by the ramp
@@ -340,4 +340,12 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
 void mixVoices(Voice* voices, float* area, int32_t first, int32_t count) {
   for (int32_t i = 0; i < voiceCount; ++i)
     if (voices[i].sample) mixVoice(voices[i], area, first, count);
+}
+
+void mixerUseWideLanes(bool use) {
+#if defined(__SSE2__)
+  mixEight = use ? chooseMixEight() : nullptr;
+#else
+  (void)use;
+#endif
 }

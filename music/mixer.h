@@ -13,3 +13,6 @@ constexpr int32_t blockFrames = 1024;  // output frames of one ring block
 void mixVoices(Voice* voices, float* area, int32_t first, int32_t count);
 // One voice of mixVoices.
 void mixVoice(Voice& voice, float* area, int32_t first, int32_t count);
+// Tests only: turns the widest lanes of this processor off (false) or back on, so that the
+// narrower passes every other processor takes are checked here too. Not while mixing.
+void mixerUseWideLanes(bool use);

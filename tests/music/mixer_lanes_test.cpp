@@ -42,7 +42,7 @@ Reference referenceMix(const Voice& voice, const int16_t* data, int32_t first, i
   return r;
 }
 
-TEST(MixerLanes, EveryPassIsThePerFrameRule) {
+void checkEveryPass() {
   std::mt19937 random(7);
   std::vector<int16_t> values(sampleLength + 3 + sampleLeadValues);
   for (int16_t& v : values) v = int16_t(random());
@@ -83,6 +83,15 @@ TEST(MixerLanes, EveryPassIsThePerFrameRule) {
           ++cases;
         }
   EXPECT_GT(cases, 0);
+}
+
+TEST(MixerLanes, EveryPassIsThePerFrameRule) { checkEveryPass(); }
+
+// The same without the widest lanes: what a processor without them runs.
+TEST(MixerLanes, EveryNarrowPassIsThePerFrameRule) {
+  mixerUseWideLanes(false);
+  checkEveryPass();
+  mixerUseWideLanes(true);
 }
 
 }  // namespace
