@@ -12,13 +12,7 @@
 
 namespace {
 
-// Start-up phases, in seconds since startTime.
-constexpr double interfaceStart = 12.0;
-constexpr double splashStart = 1.0;
-
 constexpr TextWindow issueTextWindow = {42, 765, 185, 579};
-
-double elapsed(const Viewer& viewer) { return clockSeconds() - viewer.state.startTime; }
 
 // The pointer codes are carried as 196 digits 0..3 in reading order.
 void readPointerCodes(uint8_t codes[cursorSize * cursorSize]) {
@@ -48,6 +42,8 @@ void prepareEmbeddedFont(TextRenderer& text) {
 void startMusic(const Viewer& viewer) { musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), 1); }
 
 }  // namespace
+
+double elapsedSeconds(const Viewer& viewer) { return clockSeconds() - viewer.state.startTime; }
 
 int runViewer(Viewer& viewer) {
   ViewerState& state = viewer.state;
@@ -96,7 +92,7 @@ int runViewer(Viewer& viewer) {
     state.scrollButton = 0;
     state.quitRequested = false;
     // 3. Background.
-    if (elapsed(viewer) > interfaceStart)
+    if (elapsedSeconds(viewer) > interfaceStart)
       drawPicture(viewer.frame, viewer.interfacePicture, 0, 0);
     else
       clearFramebuffer(viewer.frame);
@@ -105,9 +101,9 @@ int runViewer(Viewer& viewer) {
     state.frameMouseY = mouseY();
     state.frameLeftButton = leftButton();
     // 5. Page text.
-    if (elapsed(viewer) > interfaceStart) drawVisibleLines(viewer);
+    if (elapsedSeconds(viewer) > interfaceStart) drawVisibleLines(viewer);
     // 6. Splash.
-    if (elapsed(viewer) > splashStart && !state.splashDone) updateSplash(viewer);
+    if (elapsedSeconds(viewer) > splashStart && !state.splashDone) updateSplash(viewer);
     // 7. The live interface.
     if (state.splashDone) {
       handleMenu(viewer);

@@ -7,15 +7,8 @@
 
 namespace {
 
-constexpr double splashStart = 1.0;
-constexpr double interfaceStart = 12.0;
-constexpr double dissolveOutStart = 18.0;
-constexpr double dissolveOutEnd = 32.0;
-constexpr double skipTo = -20.0;  // a click moves startTime so that 20 s have passed
 constexpr int32_t smallestStride = 1;
 constexpr int32_t largestStride = 150;
-
-double elapsed(const Viewer& viewer) { return clockSeconds() - viewer.state.startTime; }
 
 }  // namespace
 
@@ -26,17 +19,17 @@ void dissolveCopy(Viewer& viewer) {
 
 void updateSplash(Viewer& viewer) {
   ViewerState& state = viewer.state;
-  if (elapsed(viewer) > splashStart && !state.splashDone) {
+  if (elapsedSeconds(viewer) > splashStart && !state.splashDone) {
     int32_t button = leftButton();
     dissolveCopy(viewer);
     if (button == 1) {
-      state.startTime = clockSeconds() + skipTo;
+      state.startTime = clockSeconds() + splashSkip;
       state.splashDone = true;
     }
   }
-  double t = elapsed(viewer);
+  double t = elapsedSeconds(viewer);
   if (t >= splashStart && t < interfaceStart && state.splashStep > smallestStride) --state.splashStep;
-  t = elapsed(viewer);
+  t = elapsedSeconds(viewer);
   if (t > dissolveOutStart && t < dissolveOutEnd && !state.splashDone) {
     if (state.splashStep < largestStride)
       ++state.splashStep;

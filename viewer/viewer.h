@@ -82,6 +82,17 @@ struct Viewer {
   const uint8_t* moduleBytes;
 };
 
+// Start-up phases, in seconds since ViewerState::startTime (the frame loop and the splash
+// compare with them strictly, reading the clock anew for each test).
+constexpr double splashStart = 1.0;        // the splash begins
+constexpr double interfaceStart = 12.0;    // the interface picture and page text are drawn
+constexpr double dissolveOutStart = 18.0;  // the splash may dissolve out ...
+constexpr double dissolveOutEnd = 32.0;    // ... until here
+constexpr double splashSkip = -20.0;       // a click sets startTime to now + this: 20 s have passed
+
+// Seconds since startTime, read from the clock now.
+double elapsedSeconds(const Viewer& viewer);
+
 // Start-up, frame loop and shutdown; returns the exit code (0, or -1 when the display
 // cannot be opened).
 int runViewer(Viewer& viewer);
