@@ -15,6 +15,6 @@ struct EmbeddedEntry {
 
 EmbeddedData findEmbeddedData(const char* name);
 
-// The table that the build generates from assets/ (or a test's own table).
+// The table that the build generates from content/issue/ (or a test's own table).
 extern const EmbeddedEntry embeddedEntries[];
 extern const int32_t embeddedEntryCount;

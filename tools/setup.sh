@@ -53,7 +53,7 @@ else
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the viewer cannot open."
     echo "Built build/bin/quorvel. To see its frames without a display, use the capture tool:"
-    echo "  build/bin/quorvel-capture tools/capture/tour.script   (writes PNG files of chosen frames)"
+    echo "  build/bin/quorvel-capture apps/quorvel-capture/tour.script   (writes PNG files of chosen frames)"
     exit 1
   fi
   exec build/bin/quorvel

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "display/display.h"
-#include "platform/headless.h"
+#include "platform/headless/control.h"
 #include "platform/keys.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "display/convert.h"
 #include "display/display.h"
-#include "platform/headless.h"
+#include "platform/headless/control.h"
 
 namespace {
 

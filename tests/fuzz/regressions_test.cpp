@@ -13,7 +13,7 @@
 #include "music/mixer.h"
 #include "music/offline.h"
 #include "music/player.h"
-#include "platform/headless_audio.h"
+#include "platform/headless/audio_control.h"
 
 #ifndef QUORVEL_FUZZ_DIR
 #error "QUORVEL_FUZZ_DIR names the folder of seeds and regressions"

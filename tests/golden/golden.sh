@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 modules=/usr/share/games/heroes/mod
 
 cd "$work"
-for script in "$src/tools/capture/tour.script" "$here"/*.script; do
+for script in "$src/apps/quorvel-capture/tour.script" "$here"/*.script; do
   "$capture" "$script" >/dev/null
 done
 {
@@ -23,9 +23,9 @@ done
   for wav in *.wav; do
     echo "$(sha256sum < "$wav" | cut -d' ' -f1)  sound:$wav"
   done
-  "$xm" render "$src/assets/issue.xm" issue.wav --seconds 20 >/dev/null
+  "$xm" render "$src/content/issue/issue.xm" issue.wav --seconds 20 >/dev/null
   echo "$(sha256sum < issue.wav | cut -d' ' -f1)  render:issue.xm"
-  "$render_module" "$src/assets/issue.xm" issue-live.wav 20 >/dev/null
+  "$render_module" "$src/content/issue/issue.xm" issue-live.wav 20 >/dev/null
   echo "$(sha256sum < issue-live.wav | cut -d' ' -f1)  live:issue.xm"
   if [ -d "$modules" ]; then
     for m in "$modules"/*.xm; do

@@ -11,7 +11,7 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "platform/audio.h"
-#include "platform/headless_audio.h"
+#include "platform/headless/audio_control.h"
 #include "tests/music/fixtures.h"
 
 namespace {

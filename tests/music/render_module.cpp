@@ -5,7 +5,7 @@
 
 #include "music/player.h"
 #include "platform/clock.h"
-#include "platform/headless_audio.h"
+#include "platform/headless/audio_control.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "music/player.h"
-#include "platform/headless_audio.h"
+#include "platform/headless/audio_control.h"
 #include "tests/music/fixtures.h"
 
 namespace {

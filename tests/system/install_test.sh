@@ -13,5 +13,5 @@ for f in bin/quorvel bin/quorvel-xm share/applications/quorvel.desktop share/ico
 done
 [ -x "$work/p/bin/quorvel" ] || { echo "FAIL: quorvel is not executable"; failures=$((failures + 1)); }
 grep -q '^Exec=quorvel$' "$work/p/share/applications/quorvel.desktop" || { echo "FAIL: desktop entry"; failures=$((failures + 1)); }
-"$work/p/bin/quorvel-xm" info "$(dirname "$0")/../../assets/issue.xm" >/dev/null || { echo "FAIL: the installed quorvel-xm"; failures=$((failures + 1)); }
+"$work/p/bin/quorvel-xm" info "$(dirname "$0")/../../content/issue/issue.xm" >/dev/null || { echo "FAIL: the installed quorvel-xm"; failures=$((failures + 1)); }
 exit $((failures > 0))

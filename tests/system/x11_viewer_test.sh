@@ -84,7 +84,7 @@ at 2.0; shot "$work/t2.png"; region "$work/t2.png" 0 0 800 600 "$work/t2-frame.p
 lit=$(lit_pixels "$work/t2-frame.png")
 check "at 2 s the splash dissolves in through a lattice ($lit lit pixels)" test "$lit" -gt 2000 -a "$lit" -lt 200000
 at 4.0; shot "$work/t4.png"; region "$work/t4.png" 0 0 800 600 "$work/t4-frame.png"
-convert "$(dirname "$0")/../../assets/splash.bmp" "$work/splash.png"
+convert "$(dirname "$0")/../../content/issue/splash.bmp" "$work/splash.png"
 d=$(differing "$work/t4-frame.png" "$work/splash.png")
 check "at 4 s the splash picture shows (differs in $d pixels: the pointer)" test "$d" -le 196
 at 15.0; shot "$work/t15.png"
@@ -147,7 +147,7 @@ if [ -n "$xm" ]; then
   check "F11 stops the sound (file $size1 then $size2 bytes)" tail_silent
   cp "$work/sound.raw" "$work/first-run.raw" 2>/dev/null
   press F11; sleep 3
-  "$xm" render "$(dirname "$0")/../../assets/issue.xm" "$work/render.wav" --seconds 8 >/dev/null 2>&1
+  "$xm" render "$(dirname "$0")/../../content/issue/issue.xm" "$work/render.wav" --seconds 8 >/dev/null 2>&1
   sox "$work/render.wav" -t raw "$work/render.raw" 2>/dev/null
   # While the device is still paused (the player renders its first 16 blocks before it
   # queues them), SDL's disk driver writes whole buffers of silence; on a loaded machine one

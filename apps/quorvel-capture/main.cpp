@@ -1,0 +1,162 @@
+// quorvel-capture SCRIPT: runs the real viewer on the headless backend, feeds it the
+// script's input, and writes the frames the script asks for as PNG files.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "display/convert.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/headless/control.h"
+#include "platform/headless/audio_control.h"
+#include "platform/keys.h"
+#include "apps/quorvel-capture/capture_script.h"
+#include "apps/quorvel-capture/png_writer.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+Viewer viewer;
+
+struct CaptureRun {
+  CaptureScript script;
+  size_t nextEvent;  // first event not yet fed
+  size_t shotsWritten;
+  bool failed;
+  uint64_t audioFrames;  // sound frames the device has been moved through
+};
+
+CaptureRun run;
+
+// One channel of a pixel, widened to 8 bits by repeating its top bits.
+uint8_t channel(uint32_t pixel, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = __builtin_ctz(mask);
+  int bits = __builtin_popcount(mask);
+  uint32_t v = (pixel & mask) >> shift;
+  if (bits >= 8) return uint8_t(v >> (bits - 8));
+  uint32_t wide = v << (8 - bits);
+  for (int have = bits; have < 8; have += bits) wide |= v << (8 - bits) >> have;
+  return uint8_t(wide);
+}
+
+void writeShot(const HeadlessFrame& frame, const std::string& path) {
+  std::vector<uint8_t> rgb(size_t(frame.width) * size_t(frame.height) * 3);
+  int32_t bytes = frame.format.bitCount / 8;
+  for (int32_t y = 0; y < frame.height; ++y) {
+    const uint8_t* row = frame.firstByte + size_t(y) * size_t(frame.pitch);
+    for (int32_t x = 0; x < frame.width; ++x) {
+      uint32_t p = 0;
+      for (int32_t b = 0; b < bytes; ++b) p |= uint32_t(row[x * bytes + b]) << (8 * b);
+      uint8_t* out = &rgb[(size_t(y) * size_t(frame.width) + size_t(x)) * 3];
+      out[0] = channel(p, frame.format.redMask);
+      out[1] = channel(p, frame.format.greenMask);
+      out[2] = channel(p, frame.format.blueMask);
+    }
+  }
+  if (!writePng(path.c_str(), rgb.data(), frame.width, frame.height)) {
+    std::fprintf(stderr, "quorvel-capture: cannot write %s\n", path.c_str());
+    run.failed = true;
+    return;
+  }
+  ++run.shotsWritten;
+}
+
+// The sound device plays in step with the scripted clock: each pass moves it on by a
+// pass's worth of frames. Before it moves, the player's thread is given the time to refill
+// what the device has finished, so the recording holds every block the player rendered,
+// in order and without gaps, however fast the capture runs.
+void playSound(int64_t frame) {
+  if (run.script.audioPath.empty()) return;
+  uint64_t due = uint64_t(frame) * audioFramesPerSecond / run.script.fps;
+  if (!headlessAudioIsQueued()) {
+    run.audioFrames = due;
+    return;
+  }
+  uint64_t caughtUp = audioBytesPlayed() / audioBlockBytes + audioLoopBlocks;
+  // A player that has stopped refilling is waited for at most about 4 seconds.
+  for (int spins = 0; headlessAudioBlocksWritten() < caughtUp && spins < 4000; ++spins) sleepMs(1);
+  if (due > run.audioFrames) headlessAudioAdvance(uint32_t((due - run.audioFrames) * audioBytesPerFrame));
+  run.audioFrames = due;
+}
+
+void feedInput(int64_t frame, void*) {
+  playSound(frame);
+  std::vector<CaptureEvent>& events = run.script.events;
+  while (run.nextEvent < events.size() && events[run.nextEvent].frame < frame) ++run.nextEvent;
+  for (size_t i = run.nextEvent; i < events.size() && events[i].frame == frame; ++i) {
+    const CaptureEvent& e = events[i];
+    switch (e.kind) {
+      case captureMove: headlessMouseMove(e.a, e.b); break;
+      case captureButtonDown: headlessButton(true, true); break;
+      case captureButtonUp: headlessButton(true, false); break;
+      case captureKeyDown: headlessKey(e.a, true); break;
+      case captureKeyUp: headlessKey(e.a, false); break;
+      default: break;
+    }
+  }
+  // Leaving the loop after the last pass: Escape goes down for the exit test of the next.
+  if (frame == run.script.endFrame + 1) headlessKey(vkEscape, true);
+}
+
+void keepFrame(const HeadlessFrame& frame, void*) {
+  for (const CaptureEvent& e : run.script.events)
+    if (e.kind == captureShot && e.frame == frame.frame) writeShot(frame, e.path);
+}
+
+bool readText(const char* path, std::string& text) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: quorvel-capture SCRIPT\n");
+    return 2;
+  }
+  std::string text;
+  if (!readText(argv[1], text)) {
+    std::fprintf(stderr, "quorvel-capture: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  std::string message;
+  if (!parseCaptureScript(text, run.script, message)) {
+    std::fprintf(stderr, "%s:%s\n", argv[1], message.c_str() + 4);
+    return 2;
+  }
+  headlessReset();
+  headlessSetFramesPerSecond(run.script.fps);
+  headlessSetAnswer(run.script.answer);
+  const PixelFormatEntry& f = pixelFormats[run.script.formatIndex];
+  headlessSetFormat(PixelFormat{f.bitCount, f.redMask, f.greenMask, f.blueMask});
+  headlessSetInputHook(feedInput, nullptr);
+  headlessSetFrameHook(keepFrame, nullptr);
+
+  if (!run.script.audioPath.empty()) {
+    headlessAudioReset();
+    headlessAudioSetMode(headlessAudioManual);
+    headlessAudioReserve(uint64_t(run.script.endFrame + 2) * audioFramesPerSecond / run.script.fps * audioBytesPerFrame);
+  }
+
+  int code = runViewer(viewer);
+
+  if (!run.script.audioPath.empty() && !headlessAudioWriteWav(run.script.audioPath.c_str())) {
+    std::fprintf(stderr, "quorvel-capture: cannot write %s\n", run.script.audioPath.c_str());
+    run.failed = true;
+  }
+
+  size_t shots = 0;
+  for (const CaptureEvent& e : run.script.events) shots += e.kind == captureShot;
+  if (run.shotsWritten != shots) {
+    std::fprintf(stderr, "quorvel-capture: wrote %zu of %zu shots (a frame that was not shown has no shot)\n",
+                 run.shotsWritten, shots);
+  }
+  return run.failed ? 1 : code;
+}

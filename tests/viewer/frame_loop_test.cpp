@@ -1,0 +1,133 @@
+// The whole viewer on the headless backend: start-up, the frame loop's order, shutdown
+// and the exit codes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/display.h"
+#include "platform/headless/control.h"
+#include "platform/keys.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+struct MusicCall {
+  const void* reference;
+  uint32_t size;
+  int32_t sourceKind;
+};
+std::vector<MusicCall> musicCalls;
+
+Viewer viewer;
+
+// A script of input: at frame `frame` do `what`.
+struct Step {
+  int64_t frame;
+  enum { escapeDown, escapeUp, move, buttonDown, buttonUp } what;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+std::vector<Step> steps;
+int64_t lastFrameShown = -1;
+
+void feed(int64_t frame, void*) {
+  for (const Step& s : steps) {
+    if (s.frame != frame) continue;
+    switch (s.what) {
+      case Step::escapeDown: headlessKey(vkEscape, true); break;
+      case Step::escapeUp: headlessKey(vkEscape, false); break;
+      case Step::move: headlessMouseMove(s.x, s.y); break;
+      case Step::buttonDown: headlessButton(true, true); break;
+      case Step::buttonUp: headlessButton(true, false); break;
+    }
+  }
+}
+
+void shown(const HeadlessFrame& frame, void*) { lastFrameShown = frame.frame; }
+
+class FrameLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetDisplayForTests();
+    headlessReset();
+    musicCalls.clear();
+    steps.clear();
+    lastFrameShown = -1;
+    headlessSetInputHook(feed, nullptr);
+    headlessSetFrameHook(shown, nullptr);
+  }
+  void TearDown() override {
+    headlessSetInputHook(nullptr, nullptr);
+    headlessSetFrameHook(nullptr, nullptr);
+    resetDisplayForTests();
+  }
+};
+
+}  // namespace
+
+extern "C" int __wrap__Z10musicStartPKvji(const void* reference, uint32_t size, int32_t sourceKind) {
+  musicCalls.push_back({reference, size, sourceKind});
+  return reference != nullptr;
+}
+
+namespace {
+
+TEST_F(FrameLoop, NoDisplayEndsAtOnceWithMinusOneNoMusicAndThePointerShown) {
+  headlessSetVideoAvailable(false);
+  EXPECT_EQ(runViewer(viewer), -1);
+  EXPECT_TRUE(musicCalls.empty());
+  EXPECT_TRUE(headlessSystemPointerShown());
+  EXPECT_EQ(headlessFramesShown(), 0);
+}
+
+TEST_F(FrameLoop, EscapeAtTheFirstPollEndsBeforeAnythingIsDrawn) {
+  steps = {{0, Step::escapeDown}};
+  EXPECT_EQ(runViewer(viewer), 0);
+  EXPECT_EQ(headlessFramesShown(), 0);
+  // Start-up asked the question, hid the pointer, started the module from memory;
+  // shutdown stopped it and closed the display.
+  EXPECT_EQ(headlessQuestionsAsked(), 1);
+  EXPECT_STREQ(headlessLastPrompt(), "GO FULL SCREEN?");
+  EXPECT_FALSE(headlessSystemPointerShown());
+  ASSERT_EQ(musicCalls.size(), 2u);
+  EXPECT_NE(musicCalls[0].reference, nullptr);
+  EXPECT_EQ(musicCalls[0].size, uint32_t(viewer.state.moduleSize));
+  EXPECT_EQ(musicCalls[0].sourceKind, 1);
+  EXPECT_EQ(musicCalls[1].reference, nullptr);
+  EXPECT_EQ(musicCalls[1].sourceKind, 0);
+  EXPECT_FALSE(headlessWindowExists());
+}
+
+TEST_F(FrameLoop, OnlyAFreshEscapePressEnds) {
+  // Held from frame 3: the poll of frame 3 sees 0x8001 and ends; the frames before it
+  // were shown.
+  steps = {{3, Step::escapeDown}};
+  EXPECT_EQ(runViewer(viewer), 0);
+  EXPECT_EQ(lastFrameShown, 2);
+
+  // A press and release between two polls reads 0x0001 and does not count.
+  SetUp();
+  steps = {{3, Step::escapeDown}, {3, Step::escapeUp}, {10, Step::escapeDown}};
+  EXPECT_EQ(runViewer(viewer), 0);
+  EXPECT_EQ(lastFrameShown, 9);
+}
+
+TEST_F(FrameLoop, AClickOnTheCloseBoxEndsTheSplashAndTheLoopAtTheNextPass) {
+  // At 60 frames per second the splash first runs in pass 61 (61/60 s > 1 s). A click
+  // there skips it; the live interface in the same pass sees the click on the close box;
+  // that pass is still shown and the next pass ends the loop.
+  steps = {{0, Step::move, 5, 5}, {61, Step::buttonDown}};
+  EXPECT_EQ(runViewer(viewer), 0);
+  EXPECT_EQ(lastFrameShown, 61);
+  EXPECT_TRUE(viewer.state.splashDone);
+}
+
+TEST_F(FrameLoop, DuringTheFirstSecondTheButtonDoesNothing) {
+  steps = {{0, Step::move, 5, 5}, {10, Step::buttonDown}, {20, Step::buttonUp}, {40, Step::escapeDown}};
+  EXPECT_EQ(runViewer(viewer), 0);
+  EXPECT_EQ(lastFrameShown, 39);
+  EXPECT_FALSE(viewer.state.splashDone);
+  EXPECT_EQ(viewer.state.splashStep, 100);
+}
+
+}  // namespace
