@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "music/loader.h"
-#include "music/source.h"
 #include "platform/arena.h"
 
 namespace {
@@ -134,20 +133,16 @@ int checkPointer(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // Loaded the way the player loads it, so that a module it would refuse stops the build.
 int checkModule(const std::string& path, const std::vector<uint8_t>& b) {
-  if (b.size() < 336 || std::memcmp(b.data(), "Exte", 4) != 0) return fail(path, 0, "not an XM module");
+  if (b.size() < size_t(moduleHeaderBytes)) return fail(path, 0, "not an XM module");
   static Song song;
   char title[titleCapacity] = {};
-  ModuleSource source;
-  sourceChoose(&source, b.data(), uint32_t(b.size()), 1);
-  sourceOpen(&source);
-  uint8_t header[moduleHeaderBytes] = {};
-  sourceRead(&source, header, moduleHeaderBytes);
-  Arena* arena = arenaCreate(uint64_t(256) << 20);
-  bool loaded = arena && loadModule(song, title, arena, &source, header);
-  sourceClose(&source);
+  Arena* arena = nullptr;
+  ModuleLoad result = openModule(song, title, &arena, b.data(), uint32_t(b.size()), 1);
+  bool playable = song.songLength != 0 && song.channelCount != 0;
   if (arena) arenaDestroy(arena);
-  if (!loaded) return fail(path, 0, "the player cannot load this module");
-  if (song.songLength == 0 || song.channelCount == 0) return fail(path, 0, "the module has no song to play");
+  if (result == moduleNoData || result == moduleNotXm) return fail(path, 0, "not an XM module");
+  if (result != moduleLoaded) return fail(path, 0, "the player cannot load this module");
+  if (!playable) return fail(path, 0, "the module has no song to play");
   return 1;
 }
 

@@ -13,6 +13,8 @@ constexpr int32_t sampleHeaderBytes = 40;
 constexpr int32_t patternHeaderBytes = 9;
 constexpr uint8_t envelopeTop = 64;
 
+constexpr char moduleId[4] = {'E', 'x', 't', 'e'};
+
 uint16_t little16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
 uint32_t little32(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24; }
 
@@ -280,4 +282,33 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
   for (int32_t i = 0; i < song.instrumentCount; ++i)
     if (!readInstrument(song.instruments[i], arena, source)) return false;
   return true;
+}
+
+ModuleLoad openModule(Song& song, char* title, Arena** arena, const void* reference, uint32_t size,
+                      int32_t sourceKind) {
+  std::memset(static_cast<void*>(&song), 0, sizeof(song));
+  title[0] = 0;
+  *arena = arenaCreate(songArenaLimit);
+  if (!*arena) return moduleNoMemory;
+  ModuleSource source;
+  sourceChoose(&source, reference, size, sourceKind);
+  sourceOpen(&source);
+  uint8_t header[moduleHeaderBytes] = {};
+  uint32_t got = sourceRead(&source, header, moduleHeaderBytes);
+  ModuleLoad result = moduleLoaded;
+  if (got == 0) {
+    result = moduleNoData;
+  } else if (std::memcmp(header, moduleId, sizeof(moduleId)) != 0) {
+    result = moduleNotXm;
+  } else if (!loadModule(song, title, *arena, &source, header)) {
+    result = moduleRefused;
+  }
+  sourceClose(&source);
+  if (result != moduleLoaded) {
+    arenaDestroy(*arena);
+    *arena = nullptr;
+    std::memset(static_cast<void*>(&song), 0, sizeof(song));
+    title[0] = 0;
+  }
+  return result;
 }

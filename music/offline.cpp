@@ -7,13 +7,6 @@
 
 #include "music/loader.h"
 #include "music/sequencer.h"
-#include "music/source.h"
-
-namespace {
-
-constexpr char moduleId[4] = {'E', 'x', 't', 'e'};
-
-}  // namespace
 
 Player* offlineCreate() {
   Player* player = new (std::nothrow) Player();
@@ -33,41 +26,18 @@ void offlineRelease(Player* player) {
   delete player;
 }
 
-OfflineLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind) {
+ModuleLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind) {
   offlineUnload(player);
-  if (!reference) return offlineNoData;
+  if (!reference) return moduleNoData;
   std::memset(static_cast<void*>(player.voices), 0, sizeof(player.voices));
   std::memset(static_cast<void*>(player.channels), 0, sizeof(player.channels));
   player.writeBlock = 0;
   player.slotIndex.store(0);
-  player.songArena = arenaCreate(songArenaLimit);
-  if (!player.songArena) return offlineNoMemory;
-  ModuleSource* source = new (std::nothrow) ModuleSource;
-  if (!source) {
-    offlineUnload(player);
-    return offlineNoMemory;
-  }
-  sourceChoose(source, reference, size, sourceKind);
-  sourceOpen(source);
-  uint8_t header[moduleHeaderBytes] = {};
-  uint32_t got = sourceRead(source, header, moduleHeaderBytes);
-  OfflineLoad result = offlineLoaded;
-  if (got == 0) {
-    result = offlineNoData;
-  } else if (std::memcmp(header, moduleId, sizeof(moduleId)) != 0) {
-    result = offlineNotModule;
-  } else if (!loadModule(player.song, player.songTitle, player.songArena, source, header)) {
-    result = offlineBadModule;
-  }
-  sourceClose(source);
-  delete source;
-  if (result != offlineLoaded) {
-    offlineUnload(player);
-    return result;
-  }
+  ModuleLoad result = openModule(player.song, player.songTitle, &player.songArena, reference, size, sourceKind);
+  if (result != moduleLoaded) return result;
   player.outputDivisor.store(unityDivisor);
   startPlayback(player.song, player.channels, player.voices);
-  return offlineLoaded;
+  return moduleLoaded;
 }
 
 const int16_t* offlineRenderBlock(Player& player) {

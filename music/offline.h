@@ -6,15 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "music/loader.h"
 #include "music/player_state.h"
-
-enum OfflineLoad {
-  offlineLoaded,
-  offlineNoData,     // the source yields no bytes (a missing or empty file, an unknown name)
-  offlineNotModule,  // the first bytes are not an XM module's
-  offlineBadModule,  // the loader refused it (damaged, or it needs too much memory)
-  offlineNoMemory,   // the player record or its arena could not be had
-};
 
 // A player record on the heap (it is large), cleared; release it with offlineRelease.
 Player* offlineCreate();
@@ -24,7 +17,7 @@ void offlineRelease(Player* player);
 // Loads the module (sourceKind and reference as for musicStart) and sets up the start of
 // the song at unity volume, exactly as musicStart does. Nothing is rendered yet. Whatever
 // the record held before is released first.
-OfflineLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind);
+ModuleLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind);
 // Frees the song (the arena) and clears the title.
 void offlineUnload(Player& player);
 

@@ -9,7 +9,6 @@
 #include "music/loader.h"
 #include "music/player_state.h"
 #include "music/sequencer.h"
-#include "music/source.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 
@@ -20,7 +19,6 @@ constexpr int32_t silentDivisor = 2147483647 - 48;  // makes every output sample
 constexpr uint32_t maxVolume = 64;
 constexpr int32_t msPerPiece = 20;       // 882 frames are 20 ms at 44100 Hz
 constexpr int32_t framesPerPiece = 882;
-constexpr char moduleId[4] = {'E', 'x', 't', 'e'};
 
 Player player;
 
@@ -113,27 +111,11 @@ int musicStop() {
 int musicStart(const void* reference, uint32_t size, int32_t sourceKind) {
   musicStop();
   if (!reference) return 0;
-  ModuleSource source;
-  sourceChoose(&source, reference, size, sourceKind);
   if (!audioOpen()) return 0;
   player.deviceOpen = true;
   std::memset(static_cast<void*>(player.voices), 0, sizeof(player.voices));
   std::memset(static_cast<void*>(player.channels), 0, sizeof(player.channels));
-  player.songArena = arenaCreate(songArenaLimit);
-  if (!player.songArena) {
-    musicStop();
-    return 0;
-  }
-  sourceOpen(&source);
-  uint8_t header[moduleHeaderBytes] = {};
-  sourceRead(&source, header, moduleHeaderBytes);
-  bool loaded = false;
-  if (std::memcmp(header, moduleId, sizeof(moduleId)) == 0) {
-    std::memset(static_cast<void*>(&player.song), 0, sizeof(player.song));
-    loaded = loadModule(player.song, player.songTitle, player.songArena, &source, header);
-  }
-  sourceClose(&source);
-  if (!loaded) {
+  if (openModule(player.song, player.songTitle, &player.songArena, reference, size, sourceKind) != moduleLoaded) {
     musicStop();
     return 0;
   }

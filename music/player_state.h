@@ -14,7 +14,6 @@
 constexpr int32_t ringBlocks = 16;  // 16 blocks of 1024 frames: about 0.37 s queued
 constexpr int32_t blockSamples = blockFrames * 2;  // left and right
 constexpr int32_t unityDivisor = 16;               // outputDivisor at full volume
-constexpr uint64_t songArenaLimit = uint64_t(256) << 20;  // the most a module may take
 
 struct LevelSlot {
   // Written by the output thread, read by the caller thread's queries: each word whole.

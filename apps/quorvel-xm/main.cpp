@@ -61,18 +61,18 @@ bool checkReadable(const char* path) {
 bool loadFile(Player& player, const char* path) {
   if (!checkReadable(path)) return false;
   switch (offlineLoad(player, path, 0, fileKind)) {
-    case offlineLoaded:
+    case moduleLoaded:
       return true;
-    case offlineNoData:
+    case moduleNoData:
       std::fprintf(stderr, "%s: %s is empty\n", program, path);
       return false;
-    case offlineNotModule:
+    case moduleNotXm:
       std::fprintf(stderr, "%s: %s is not an XM module\n", program, path);
       return false;
-    case offlineBadModule:
+    case moduleRefused:
       std::fprintf(stderr, "%s: cannot load %s: the module is damaged or needs too much memory\n", program, path);
       return false;
-    case offlineNoMemory:
+    case moduleNoMemory:
       break;
   }
   std::fprintf(stderr, "%s: cannot load %s: out of memory\n", program, path);

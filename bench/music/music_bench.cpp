@@ -22,7 +22,7 @@ constexpr int32_t fileKind = 2;
 // position), so every iteration is one block of real playing.
 void renderModule(benchmark::State& state, const void* reference, uint32_t size, int32_t kind) {
   Player* player = offlineCreate();
-  if (!player || offlineLoad(*player, reference, size, kind) != offlineLoaded) {
+  if (!player || offlineLoad(*player, reference, size, kind) != moduleLoaded) {
     state.SkipWithError("the module does not load");
     offlineRelease(player);
     return;

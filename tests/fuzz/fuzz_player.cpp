@@ -15,7 +15,7 @@ constexpr int32_t fuzzBlocks = 64;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Player* player = offlineCreate();
   if (!player || size > UINT32_MAX) return 0;
-  if (offlineLoad(*player, data, uint32_t(size), 1) == offlineLoaded) {
+  if (offlineLoad(*player, data, uint32_t(size), 1) == moduleLoaded) {
     for (int32_t i = 0; i < fuzzBlocks; ++i) offlineRenderBlock(*player);
     bool wrapped = false;
     offlineSongFrames(*player, uint64_t(fuzzBlocks) * blockFrames, &wrapped);

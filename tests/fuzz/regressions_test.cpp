@@ -52,7 +52,7 @@ TEST(FuzzCorpus, SeedsLoadAndPlay) {
   Player* player = offlineCreate();
   for (const std::string& path : seeds) {
     std::vector<uint8_t> bytes = readFile(path);
-    ASSERT_EQ(offlineLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1)) << path;
+    ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1)) << path;
     int32_t loud = 0;
     for (int32_t b = 0; b < playBlocks; ++b) {
       const int16_t* block = offlineRenderBlock(*player);
@@ -71,7 +71,7 @@ TEST(FuzzCorpus, RegressionsLoadOrFailCleanly) {
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     std::vector<uint8_t> bytes = readFile(path);
-    bool loaded = offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1) == offlineLoaded;
+    bool loaded = offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1) == moduleLoaded;
     if (loaded)
       for (int32_t b = 0; b < playBlocks; ++b) offlineRenderBlock(*player);
     // The real player agrees on whether the file is a module it can play.

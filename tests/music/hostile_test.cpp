@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "music/loader.h"
 #include "music/sequencer.h"
 #include "tests/music/fixtures.h"
 
