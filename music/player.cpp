@@ -31,7 +31,9 @@ void outputThread(void* context) {
       if (p.stopRequested.load(std::memory_order_acquire)) return;
       if (p.writeBlock == p.playBlock) break;
       p.slotIndex.store((p.slotIndex.load(std::memory_order_relaxed) + 1) % ringBlocks, std::memory_order_release);
+      uint32_t block = p.writeBlock;
       renderBlock(p);
+      audioBlockWritten(block);
     }
   }
 }
@@ -80,7 +82,6 @@ void renderBlock(Player& p) {
   uint32_t levels = convertBlock(area, p.outputRing + w * blockSamples, p.outputDivisor);
   p.writeBlock = (w + 1) % ringBlocks;
   p.levelSlots[p.writeBlock].levels.store(levels, std::memory_order_relaxed);
-  audioBlockWritten(w);
 }
 
 int musicStop() {
@@ -123,7 +124,9 @@ int musicStart(const void* reference, uint32_t size, int32_t sourceKind) {
   startPlayback(player.song, player.channels, player.voices);
   audioPrepareLoop(reinterpret_cast<const uint8_t*>(player.outputRing), sizeof(player.outputRing));
   do {
+    uint32_t block = player.writeBlock;
     renderBlock(player);
+    audioBlockWritten(block);
   } while (player.writeBlock != 0);
   player.stopRequested.store(0);
   audioQueueLoop();

@@ -40,7 +40,8 @@ struct Player {
 };
 
 // Fills ring block writeBlock: runs the ticks and mixes their frames, converts to 16-bit
-// and records the levels and time, then moves writeBlock on.
+// and records the levels and time, then moves writeBlock on. Telling the sound device that
+// the block is fresh is the live player's business, not this one's.
 void renderBlock(Player& player);
 // Converts one block of mixed floats into 16-bit samples: nearest integer (ties to even),
 // clipped, times 16 / divisor, the divisor read for every sample (the caller's thread may
