@@ -69,3 +69,12 @@ struct Channel {
   uint8_t finePortaUpMemory;
   uint8_t finePortaDownMemory;
 };
+
+// The instrument reset: default volume and panning, envelopes, fadeout and key-off.
+void resetInstrument(Channel& channel, const Sample& sample);
+// The tick's instrument of a channel (an empty one when the song has none at that index)
+// and the sample its keymap gives for the channel's note: keyedSample is null when there
+// is none, channelSample gives silentSample then.
+const Instrument& channelInstrument(const Song& song, const Channel& channel);
+Sample* keyedSample(const Instrument& instrument, const Channel& channel);
+const Sample& channelSample(const Instrument& instrument, const Channel& channel);

@@ -5,7 +5,6 @@
 
 #include "music/envelope.h"
 #include "music/pitch.h"
-#include "music/sequencer.h"
 
 namespace {
 
@@ -166,8 +165,8 @@ void finePortaDownRow(EffectCall& call) {
 void vibratoWaveformRow(EffectCall& call) { call.channel.waveControl = uint8_t((call.channel.waveControl & 0xF0) | call.y); }
 
 void setFinetuneRow(EffectCall& call) {
-  // The shared silent sample stays all zeros.
-  if (&call.sample != &silentSample) call.sample.finetune = int8_t(call.y);
+  // The finetune is the sample's own; where the keymap names none there is nothing to set.
+  if (Sample* sample = keyedSample(call.instrument, call.channel)) sample->finetune = int8_t(call.y);
 }
 
 void patternLoopRow(EffectCall& call) {

@@ -46,7 +46,7 @@ struct EffectCall {
   const PatternCell& cell;
   uint8_t x;  // high nibble of param
   uint8_t y;  // low nibble
-  Sample& sample;
+  const Sample& sample;
   const Instrument& instrument;
   int32_t savedPeriod;
   int32_t savedVolume;

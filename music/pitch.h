@@ -1,6 +1,5 @@
-// Pitch and the hand-off to the voices: the period models, vibrato, tremolo, the
-// instrument's auto-vibrato and updateVoice, which ends every channel's tick. Called by the
-// sequencer and the effects on the thread that renders.
+// Pitch: the period models, vibrato, tremolo and the instrument's auto-vibrato. Called by
+// the sequencer, the effects and the hand-off to the voices on the thread that renders.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +18,6 @@ uint64_t stepForFrequency(int32_t frequency);
 // The frequency in Hz of period + periodOffset in the song's model, or 0 when that sum is
 // 0 (the step then stays as it was).
 int32_t periodFrequency(const Song& song, int32_t period, int32_t periodOffset);
-// The last step of every channel on every tick: auto-vibrato, trigger (with the move to the
-// twin voice), volume, panning, rewind and pitch.
-void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample& sample, const Instrument& instrument);
+// The instrument's auto-vibrato for this tick: adds to periodOffset, sets the pitch bit and
+// moves the sweep and the position on.
+void applyAutoVibrato(Channel& channel, const Instrument& instrument);

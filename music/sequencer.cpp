@@ -3,20 +3,16 @@
 #include "music/sequencer.h"
 
 #include "music/effects.h"
+#include "music/handoff.h"
 #include "music/envelope.h"
 #include "music/pitch.h"
 
-Sample silentSample = {};
-
 namespace {
 
-constexpr int32_t ticksPerBpmFrames = 110250;  // 44100 x 2.5: a tick lasts 2.5 / BPM seconds
 constexpr uint8_t firstKeyOffNote = 97;
-constexpr int32_t fullFadeout = 65536;
 
-// Played where the song has no instrument at the channel's index, or its order table names
-// a pattern it does not have: both empty, so the channel stays silent.
-const Instrument emptyInstrument = {};
+// Played where the song's order table names a pattern it does not have: empty, so the
+// channels stay silent.
 const Pattern emptyPattern = {64, 0, nullptr};
 const PatternCell emptyCell = {};
 
@@ -35,42 +31,6 @@ const Pattern& currentPattern(const Song& song) {
   uint8_t number = song.orderTable[uint32_t(song.orderPos) % orderTableSize];
   if (number >= song.patternCount || !song.patterns) return emptyPattern;
   return song.patterns[number];
-}
-
-const Instrument& channelInstrument(const Song& song, const Channel& channel) {
-  if (channel.instrumentIndex >= song.instrumentCount || !song.instruments) return emptyInstrument;
-  return song.instruments[channel.instrumentIndex];
-}
-
-Sample& channelSample(const Instrument& instrument, const Channel& channel) {
-  uint8_t k = instrument.keymap[channel.keyNote % noteCount];
-  if (k < samplesPerInstrument && instrument.samples[k]) return *instrument.samples[k];
-  return silentSample;
-}
-
-void setBpm(Song& song, int32_t bpm) { song.samplesPerTick = bpm == 0 ? ticksPerBpmFrames : ticksPerBpmFrames / bpm; }
-
-void resetInstrument(Channel& c, const Sample& sample) {
-  c.channelVolume = sample.volume;
-  c.channelPanning = sample.panning;
-  c.volEnvOut = 64;
-  c.panEnvOut = 32;
-  c.fadeoutVolume = fullFadeout;
-  c.volEnvTick = 0;
-  c.volEnvPoint = 0;
-  c.volEnvSlope = 0;
-  c.panEnvPoint = 0;
-  c.panEnvTick = 0;
-  c.panEnvSlope = 0;
-  c.autoVibSweep = 0;
-  c.autoVibPos = 0;
-  c.keyOff = 0;
-  c.volEnvDone = 0;
-  c.panEnvDone = 0;
-  c.tremorCount = 0;
-  if ((c.waveControl >> 4) < 4) c.tremPos = 0;
-  if ((c.waveControl & 0x0F) < 4) c.vibPos = 0;
-  c.updateFlags |= updateVolume | updatePanning;
 }
 
 namespace {
@@ -94,7 +54,7 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, 
     if (cell.note >= 1 && cell.note <= noteCount) c.keyNote = uint8_t(cell.note - 1);
   }
   const Instrument& instrument = channelInstrument(song, c);
-  Sample& sample = channelSample(instrument, c);
+  const Sample& sample = channelSample(instrument, c);
   int32_t savedPeriod = c.period;
   int32_t savedVolume = c.channelVolume;
   int32_t savedPanning = c.channelPanning;
@@ -126,7 +86,7 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, 
 
 void tickChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, bool& jumpSeen) {
   const Instrument& instrument = channelInstrument(song, c);
-  Sample& sample = channelSample(instrument, c);
+  const Sample& sample = channelSample(instrument, c);
   c.volumeOffset = 0;
   c.periodOffset = 0;
   c.updateFlags = 0;

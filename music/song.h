@@ -107,4 +107,7 @@ struct Song {
 constexpr uint16_t songLinearFlag = 0x0001;
 
 // Every field 0 and no data: played where a keymap names no sample, and ends at once.
-extern Sample silentSample;
+extern const Sample silentSample;
+
+// The tick length for a BPM: samplesPerTick = 110250 / BPM output frames (BPM 0 counts as 1).
+void setBpm(Song& song, int32_t bpm);

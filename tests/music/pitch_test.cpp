@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "music/envelope.h"
+#include "music/handoff.h"
 #include "music/pitch.h"
 #include "music/sequencer.h"
 

@@ -1,0 +1,51 @@
+// Channel state shared by the sequencer and the effects: the tick's instrument and sample of
+// a channel, and the instrument reset. On the thread that renders.
+#include "music/channel.h"
+
+namespace {
+
+constexpr int32_t fullFadeout = 65536;
+
+// Played where the song has no instrument at the channel's index: empty, so the channel
+// stays silent.
+const Instrument emptyInstrument = {};
+
+}  // namespace
+
+const Instrument& channelInstrument(const Song& song, const Channel& channel) {
+  if (channel.instrumentIndex >= song.instrumentCount || !song.instruments) return emptyInstrument;
+  return song.instruments[channel.instrumentIndex];
+}
+
+Sample* keyedSample(const Instrument& instrument, const Channel& channel) {
+  uint8_t k = instrument.keymap[channel.keyNote % noteCount];
+  return k < samplesPerInstrument ? instrument.samples[k] : nullptr;
+}
+
+const Sample& channelSample(const Instrument& instrument, const Channel& channel) {
+  const Sample* sample = keyedSample(instrument, channel);
+  return sample ? *sample : silentSample;
+}
+
+void resetInstrument(Channel& c, const Sample& sample) {
+  c.channelVolume = sample.volume;
+  c.channelPanning = sample.panning;
+  c.volEnvOut = 64;
+  c.panEnvOut = 32;
+  c.fadeoutVolume = fullFadeout;
+  c.volEnvTick = 0;
+  c.volEnvPoint = 0;
+  c.volEnvSlope = 0;
+  c.panEnvPoint = 0;
+  c.panEnvTick = 0;
+  c.panEnvSlope = 0;
+  c.autoVibSweep = 0;
+  c.autoVibPos = 0;
+  c.keyOff = 0;
+  c.volEnvDone = 0;
+  c.panEnvDone = 0;
+  c.tremorCount = 0;
+  if ((c.waveControl >> 4) < 4) c.tremPos = 0;
+  if ((c.waveControl & 0x0F) < 4) c.vibPos = 0;
+  c.updateFlags |= updateVolume | updatePanning;
+}
