@@ -13,6 +13,40 @@ constexpr int32_t sampleHeaderBytes = 40;
 constexpr int32_t patternHeaderBytes = 9;
 constexpr uint8_t envelopeTop = 64;
 
+// Byte offsets in the module header (the first 336 bytes of the file).
+constexpr int32_t headerTitle = 17;          // 20 bytes of the song's name
+constexpr int32_t headerTitleEnd = 37;
+constexpr int32_t headerSizeBase = 60;       // the header size counts from here
+constexpr int32_t headerSize = 60;           // 32 bits
+constexpr int32_t headerSongLength = 64;     // 16 bits each from here on
+constexpr int32_t headerRestart = 66;
+constexpr int32_t headerChannels = 68;
+constexpr int32_t headerPatterns = 70;
+constexpr int32_t headerInstruments = 72;
+constexpr int32_t headerFlags = 74;
+constexpr int32_t headerTempo = 76;
+constexpr int32_t headerBpm = 78;
+constexpr int32_t headerOrders = 80;         // 256 bytes of order table
+
+// Byte offsets in a pattern header, an instrument's head and body, and a sample header.
+constexpr int32_t patternRows = 5;
+constexpr int32_t patternPackedSize = 7;
+constexpr int32_t instrumentSize = 0;         // 32 bits: the head and body together
+constexpr int32_t instrumentSampleCount = 27;
+constexpr int32_t bodyVolumeEnvelope = 96;    // 12 points of x, y: 16 bits each
+constexpr int32_t bodyPanningEnvelope = 144;
+constexpr int32_t bodyTail = 192;             // point counts, sustain, loops, types, vibrato, fadeout
+constexpr int32_t tailFadeout = 14;
+constexpr int32_t sampleLength = 0;           // 32 bits each
+constexpr int32_t sampleLoopStart = 4;
+constexpr int32_t sampleLoopLength = 8;
+constexpr int32_t sampleVolume = 12;          // bytes from here on
+constexpr int32_t sampleFinetune = 13;
+constexpr int32_t sampleType = 14;
+constexpr int32_t samplePanning = 15;
+constexpr int32_t sampleRelativeNote = 16;
+constexpr int32_t samplePacking = 17;          // 0xAD: 4-bit packed
+
 constexpr char moduleId[4] = {'E', 'x', 't', 'e'};
 
 uint16_t little16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
@@ -58,8 +92,8 @@ void unpackCells(ModuleSource* source, PatternCell* cells, uint64_t rows, int32_
 bool readPattern(Song& song, int32_t fileChannels, Pattern& pattern, Arena* arena, ModuleSource* source) {
   uint8_t head[patternHeaderBytes] = {};
   sourceRead(source, head, patternHeaderBytes);
-  pattern.rows = little16(head + 5);
-  pattern.packedSize = little16(head + 7);
+  pattern.rows = little16(head + patternRows);
+  pattern.packedSize = little16(head + patternPackedSize);
   uint64_t count = uint64_t(pattern.rows) * uint64_t(song.channelCount);
   if (count == 0) return true;
   pattern.cells = static_cast<PatternCell*>(arenaAllocate(arena, count * sizeof(PatternCell)));
@@ -89,9 +123,9 @@ void repairEnvelope(EnvelopePoint* points, uint8_t& count, uint8_t sustain, uint
 
 void readInstrumentBody(Instrument& instrument, const uint8_t* body) {
   std::memcpy(instrument.keymap, body, noteCount);
-  readEnvelope(body + 96, instrument.volumeEnvelope);
-  readEnvelope(body + 144, instrument.panningEnvelope);
-  const uint8_t* tail = body + 192;
+  readEnvelope(body + bodyVolumeEnvelope, instrument.volumeEnvelope);
+  readEnvelope(body + bodyPanningEnvelope, instrument.panningEnvelope);
+  const uint8_t* tail = body + bodyTail;
   instrument.volumePoints = tail[0];
   instrument.panningPoints = tail[1];
   instrument.volumeSustain = tail[2];
@@ -106,16 +140,16 @@ void readInstrumentBody(Instrument& instrument, const uint8_t* body) {
   instrument.vibratoSweep = tail[11];
   instrument.vibratoDepth = tail[12];
   instrument.vibratoRate = tail[13];
-  instrument.fadeout = little16(tail + 14);
+  instrument.fadeout = little16(tail + tailFadeout);
 }
 
 Sample* readSampleHeader(Arena* arena, ModuleSource* source) {
   uint8_t head[sampleHeaderBytes] = {};
   sourceRead(source, head, sampleHeaderBytes);
-  uint32_t length = little32(head);
-  uint32_t loopStart = little32(head + 4);
-  uint32_t loopLength = little32(head + 8);
-  uint8_t type = head[14];
+  uint32_t length = little32(head + sampleLength);
+  uint32_t loopStart = little32(head + sampleLoopStart);
+  uint32_t loopLength = little32(head + sampleLoopLength);
+  uint8_t type = head[sampleType];
   uint8_t is16Bit = (type & 0x10) ? 1 : 0;
   if (is16Bit) {
     length /= 2;
@@ -142,12 +176,12 @@ Sample* readSampleHeader(Arena* arena, ModuleSource* source) {
   sample->length = length;
   sample->loopStart = loopStart;
   sample->loopLength = loopLength;
-  sample->volume = head[12];
-  sample->finetune = int8_t(head[13]);
+  sample->volume = head[sampleVolume];
+  sample->finetune = int8_t(head[sampleFinetune]);
   sample->is16Bit = is16Bit;
-  sample->panning = head[15];
-  sample->relativeNote = int8_t(head[16]);
-  sample->packing = head[17];
+  sample->panning = head[samplePanning];
+  sample->relativeNote = int8_t(head[sampleRelativeNote]);
+  sample->packing = head[samplePacking];
   sample->loopType = loopType;
   sample->data = reinterpret_cast<int16_t*>(sample + 1) + sampleLeadValues;
   return sample;
@@ -206,8 +240,8 @@ bool readInstrument(Instrument& instrument, Arena* arena, ModuleSource* source) 
   uint64_t start = sourceSeek(source, 0, true);
   uint8_t head[instrumentHeadBytes] = {};
   sourceRead(source, head, instrumentHeadBytes);
-  uint32_t size = little32(head);
-  uint32_t sampleCount = head[27];
+  uint32_t size = little32(head + instrumentSize);
+  uint32_t sampleCount = head[instrumentSampleCount];
   if (sampleCount > uint32_t(samplesPerInstrument)) return false;
   instrument.sampleCount = sampleCount;
   uint8_t body[instrumentBodyBytes] = {};
@@ -235,22 +269,22 @@ bool readInstrument(Instrument& instrument, Arena* arena, ModuleSource* source) 
 
 bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, const uint8_t* header) {
   int32_t length = 0;
-  for (int32_t i = 17; i < 37; ++i)
+  for (int32_t i = headerTitle; i < headerTitleEnd; ++i)
     if (header[i] >= 0x20 && header[i] <= 0x7F) title[length++] = char(header[i]);
   title[length] = 0;
 
-  sourceSeek(source, int64_t(60) + int64_t(little32(header + 60)), false);
+  sourceSeek(source, int64_t(headerSizeBase) + int64_t(little32(header + headerSize)), false);
 
-  song.songLength = little16(header + 64);
+  song.songLength = little16(header + headerSongLength);
   // The order table has 256 entries: a longer song plays those.
   if (song.songLength > orderTableSize) song.songLength = orderTableSize;
-  song.restartPos = little16(header + 66);
-  uint16_t storedPatterns = little16(header + 70);
-  song.instrumentCount = uint16_t(little16(header + 72) & 0xFF);
-  song.flags = little16(header + 74);
-  song.defaultTempo = little16(header + 76);
-  song.defaultBpm = little16(header + 78);
-  std::memcpy(song.orderTable, header + 80, orderTableSize);
+  song.restartPos = little16(header + headerRestart);
+  uint16_t storedPatterns = little16(header + headerPatterns);
+  song.instrumentCount = uint16_t(little16(header + headerInstruments) & 0xFF);
+  song.flags = little16(header + headerFlags);
+  song.defaultTempo = little16(header + headerTempo);
+  song.defaultBpm = little16(header + headerBpm);
+  std::memcpy(song.orderTable, header + headerOrders, orderTableSize);
 
   int32_t maxRef = 0;
   for (int32_t i = 0; i < song.songLength; ++i)
@@ -263,7 +297,7 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
   song.patterns = reinterpret_cast<Pattern*>(tables);
   song.instruments = reinterpret_cast<Instrument*>(tables + uint64_t(song.patternCount) * sizeof(Pattern));
 
-  int32_t channels = header[68];
+  int32_t channels = header[headerChannels];
   song.channelCount = channels > maxChannels ? maxChannels : channels;
 
   for (int32_t p = 0; p < storedPatterns; ++p)
