@@ -1,4 +1,4 @@
-// Writes 8-bit RGB pictures as PNG files (uncompressed deflate: no library needed).
+// Writes 8-bit RGB pictures as compressed PNG files (a deflate of our own: no library needed).
 #pragma once
 #include <cstdint>
 
