@@ -2,6 +2,7 @@
 # Sets up a fresh Debian machine and builds:
 #   tools/setup.sh run    installs what the viewer needs, builds it and runs it
 #   tools/setup.sh test   installs what the tests need, builds everything and runs the tests
+# JOBS sets how many compile jobs and tests run at once (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,9 @@ case "$mode" in
   *) echo "usage: tools/setup.sh run|test" >&2; exit 2 ;;
 esac
 
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# What the programs need to build; the test and benchmark frameworks only for the tests.
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev)
+framework_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 # The X server tests, the sound checks and the player's real-module and fuzzing tests.
 test_packages=(python3 bc xvfb xdotool xfonts-base x11-utils x11-xserver-utils openbox imagemagick sox clang libclang-rt-14-dev)
 # Game music in XM form, played by the tests as modules made by others.
@@ -38,18 +41,19 @@ install() {
 
 install "${build_packages[@]}"
 if [ "$mode" = test ]; then
+  install "${framework_packages[@]}"
   install "${test_packages[@]}"
   install "${test_data_packages[@]}"
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 if [ "$mode" = test ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON
-  ninja -C build
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DBUILD_TESTING=ON
+  ninja -C build -j "$jobs"
   ctest --test-dir build --output-on-failure -j "$jobs"
 else
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  ninja -C build quorvel quorvel-capture
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUORVEL_BENCHMARKS=OFF
+  ninja -C build -j "$jobs" quorvel quorvel-capture
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the viewer cannot open."
     echo "Built build/bin/quorvel. To see its frames without a display, use the capture tool:"
