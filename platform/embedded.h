@@ -1,4 +1,5 @@
-// Data carried inside the program, looked up by name. Any thread may call this.
+// Data carried inside the program, looked up by name. Any thread may call
+// findEmbeddedData.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +15,11 @@ struct EmbeddedEntry {
 };
 
 EmbeddedData findEmbeddedData(const char* name);
+
+// An issue read at run time (--issue) looked up in place of the built-in table; null puts
+// the built-in table back. Main thread, while nothing else looks data up; the entries must
+// stay until they are replaced.
+void useEmbeddedTable(const EmbeddedEntry* entries, int32_t count);
 
 // The table that the build generates from content/issue/ (or a test's own table).
 extern const EmbeddedEntry embeddedEntries[];

@@ -12,8 +12,9 @@ case "$mode" in
   *) echo "usage: tools/setup.sh run|test" >&2; exit 2 ;;
 esac
 
-# What the programs need to build; the test and benchmark frameworks only for the tests.
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev)
+# What the programs need to build (libpng: the issue's PNG pictures, at build time and for
+# --issue); the test and benchmark frameworks only for the tests.
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev)
 framework_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 # The X server tests, the sound checks and the player's real-module and fuzzing tests.
 test_packages=(python3 bc xvfb xdotool xfonts-base x11-utils x11-xserver-utils openbox imagemagick sox clang libclang-rt-14-dev)

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr TextWindow issueTextWindow = {42, 765, 185, 579};
+// A page's last top line, where End puts it.
+constexpr int32_t reloadEndMargin = 33;
 
 // The pointer codes are carried as 196 digits 0..3 in reading order.
 void readPointerCodes(uint8_t codes[cursorSize * cursorSize]) {
@@ -39,9 +41,40 @@ void prepareEmbeddedFont(TextRenderer& text) {
               bitmap.size == fontStripSize ? bitmap.bytes : blank);
 }
 
+void takeModule(Viewer& viewer) {
+  EmbeddedData module = findEmbeddedData("issue.xm");
+  viewer.moduleBytes = module.bytes;
+  viewer.state.moduleSize = int32_t(module.size);
+}
+
 void startMusic(const Viewer& viewer) { musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), 1); }
 
 }  // namespace
+
+void reloadIssue(Viewer& viewer) {
+  ViewerState& state = viewer.state;
+  takeModule(viewer);
+  uint8_t pointerCodes[cursorSize * cursorSize];
+  readPointerCodes(pointerCodes);
+  prepareCursor(viewer.cursor, pointerCodes);
+  decodeEmbeddedPicture("interface.bmp", viewer.interfacePicture);
+  decodeEmbeddedPicture("splash.bmp", viewer.splashPicture);
+  prepareEmbeddedFont(viewer.text);
+  // The ticker goes on from where it is while the new text is that long.
+  TickerState ticker = state.ticker;
+  composeTicker(viewer);
+  if (ticker.tickerPos <= viewer.ticker.length) state.ticker = ticker;
+  // The page stays; so does its scroll position when the page still reaches it, else it
+  // shows its end.
+  ViewState view = state.view;
+  fillPageTable(viewer);
+  loadPage(viewer, state.currentPage >= 1 ? state.currentPage : 1);
+  int32_t lastTop = state.view.lineCount - reloadEndMargin;
+  if (lastTop < 0) lastTop = 0;
+  state.view.firstLine = view.firstLine <= lastTop ? view.firstLine : lastTop;
+  state.view.pixelOffset = view.firstLine <= lastTop ? view.pixelOffset : 13;
+  state.view.velocity = 0;
+}
 
 double elapsedSeconds(const Viewer& viewer) { return clockSeconds() - viewer.state.startTime; }
 
@@ -52,9 +85,7 @@ int runViewer(Viewer& viewer) {
   state.ticker = TickerState{0, 0, 0xFFFFFF, 0xFFFFFF};
 
   // 1. The module's size.
-  EmbeddedData module = findEmbeddedData("issue.xm");
-  viewer.moduleBytes = module.bytes;
-  state.moduleSize = int32_t(module.size);
+  takeModule(viewer);
   // 2. The pointer's colours.
   uint8_t pointerCodes[cursorSize * cursorSize];
   readPointerCodes(pointerCodes);
@@ -91,6 +122,7 @@ int runViewer(Viewer& viewer) {
     if (state.musicLockout >= 1) --state.musicLockout;
     state.scrollButton = 0;
     state.quitRequested = false;
+    if (viewer.reload.poll && viewer.reload.poll(viewer.reload.context)) reloadIssue(viewer);
     // 3. Background.
     if (elapsedSeconds(viewer) > interfaceStart)
       drawPicture(viewer.frame, viewer.interfacePicture, 0, 0);

@@ -61,14 +61,13 @@ void composeTickerFrom(Viewer& viewer, const std::string_view* pieces, int32_t p
 
 void composeTicker(Viewer& viewer) {
   // The embedded file holds the pieces one per line.
-  constexpr int32_t maxPieces = 64;
-  std::string_view pieces[maxPieces];
+  std::string_view pieces[tickerMaxPieces];
   int32_t pieceCount = 0;
   EmbeddedData data = findEmbeddedData("ticker.txt");
   std::string_view text;
   if (data.bytes) text = {reinterpret_cast<const char*>(data.bytes), data.size};
   size_t start = 0;
-  while (start < text.size() && pieceCount < maxPieces) {
+  while (start < text.size() && pieceCount < tickerMaxPieces) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     pieces[pieceCount++] = text.substr(start, end - start);

@@ -7,6 +7,7 @@
 #include "viewer/viewer.h"
 
 constexpr int32_t tickerLeadingSpaces = 101;  // the bar empties before the message comes in
+constexpr int32_t tickerMaxPieces = 64;       // lines of the ticker file
 
 // Joins the leading spaces and the pieces, in order, into the TickerLine; text past its
 // capacity is dropped. Also puts the ticker state at its start: position 0, x 0, white.

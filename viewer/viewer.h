@@ -11,6 +11,7 @@ constexpr int32_t pageLineSlots = 5001;  // lines 0..5000 of a page
 constexpr int32_t pageColumns = 11;      // page 0 (never used) and pages 1..10
 constexpr int32_t pageCount = 10;
 constexpr std::string_view endMarker = "<END>";
+constexpr int32_t pageLineWidth = 80;   // characters: 80 cells of 9 pixels fill the text window
 
 // Cell (line i, page p) is cells[i * pageColumns + p]: stored line by line. Cells share
 // the bytes of the embedded page text; nothing is copied.
@@ -63,8 +64,16 @@ struct ViewerState {
   int32_t frameMouseX;
   int32_t frameMouseY;
   int32_t frameLeftButton;
+  int32_t currentPage;   // the page loadPage made current last, 1..10
   ViewState view;
   TickerState ticker;
+};
+
+// A look for a changed issue, once a frame before anything is drawn (--watch): poll returns
+// true when the embedded data now holds a changed issue, which the frame loop then takes up.
+struct IssueReload {
+  bool (*poll)(void* context);  // null: the issue never changes
+  void* context;
 };
 
 // Everything the viewer keeps for the whole run. Large: keep it in static storage.
@@ -80,6 +89,7 @@ struct Viewer {
   MenuGeometry menu;
   TickerLine ticker;
   const uint8_t* moduleBytes;
+  IssueReload reload;  // set before runViewer
 };
 
 // Start-up phases, in seconds since ViewerState::startTime (the frame loop and the splash
@@ -96,6 +106,11 @@ double elapsedSeconds(const Viewer& viewer);
 // Start-up, frame loop and shutdown; returns the exit code (0, or -1 when the display
 // cannot be opened).
 int runViewer(Viewer& viewer);
+
+// Takes up a changed issue from the embedded data: pictures, pages, ticker, font and
+// pointer anew, the current page kept and, where the page still has it, its scroll
+// position. The music plays on; the changed module plays from the next music switch.
+void reloadIssue(Viewer& viewer);
 
 // Pages.
 void fillPageTable(Viewer& viewer);

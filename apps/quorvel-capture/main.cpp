@@ -1,10 +1,14 @@
-// quorvel-capture SCRIPT: runs the real viewer on the headless backend, feeds it the
-// script's input, and writes the frames the script asks for as PNG files.
+// quorvel-capture [--issue DIR] SCRIPT: runs the real viewer on the headless backend, feeds
+// it the script's input, and writes the frames the script asks for as PNG files. With
+// --issue the viewer shows the issue folder DIR in place of the one built in.
+#include <getopt.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "display/convert.h"
+#include "issue/runtime.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/headless/control.h"
@@ -17,6 +21,7 @@
 namespace {
 
 Viewer viewer;
+IssueData issue;  // --issue: the folder's issue, looked up for the whole run
 
 struct CaptureRun {
   CaptureScript script;
@@ -117,20 +122,40 @@ bool readText(const char* path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: quorvel-capture SCRIPT\n");
+  static const char* usage = "usage: quorvel-capture [--issue DIR] SCRIPT\n";
+  static const option options[] = {
+      {"issue", required_argument, nullptr, 'i'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  std::string folder;
+  for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
+    if (c == 'i') {
+      folder = optarg;
+    } else if (c == 'h') {
+      std::fputs(usage, stdout);
+      return 0;
+    } else {
+      std::fputs(usage, stderr);
+      return 2;
+    }
+  }
+  if (argc - optind != 1) {
+    std::fputs(usage, stderr);
     return 2;
   }
+  const char* scriptPath = argv[optind];
   std::string text;
-  if (!readText(argv[1], text)) {
-    std::fprintf(stderr, "quorvel-capture: cannot read %s\n", argv[1]);
+  if (!readText(scriptPath, text)) {
+    std::fprintf(stderr, "quorvel-capture: cannot read %s\n", scriptPath);
     return 2;
   }
   std::string message;
   if (!parseCaptureScript(text, run.script, message)) {
-    std::fprintf(stderr, "%s:%s\n", argv[1], message.c_str() + 4);
+    std::fprintf(stderr, "%s:%s\n", scriptPath, message.c_str() + 4);
     return 2;
   }
+  if (!folder.empty() && !showIssueFolder(folder, issue)) return 2;
   headlessReset();
   headlessSetFramesPerSecond(run.script.fps);
   headlessSetAnswer(run.script.answer);

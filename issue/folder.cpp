@@ -1,0 +1,161 @@
+// The issue folder's files, their rules and the reading of the whole folder.
+#include "issue/folder.h"
+
+#include "issue/module.h"
+#include "issue/picture.h"
+#include "issue/text.h"
+#include "platform/file.h"
+#include "render/font.h"
+
+const IssueFileRule issueFileRules[issueFileCount] = {
+    {"interface.bmp", {"interface.bmp", "interface.png"}, issuePicture},
+    {"splash.bmp", {"splash.bmp", "splash.png"}, issuePicture},
+    {"font_bitmap.bin", {"font_bitmap.bin", nullptr}, issueFontBitmap},
+    {"font_palette.bin", {"font_palette.bin", nullptr}, issueFontPalette},
+    {"pointer.txt", {"pointer.txt", nullptr}, issuePointer},
+    {"ticker.txt", {"ticker.txt", nullptr}, issueTicker},
+    {"pages/page01.txt", {"pages/page01.txt", nullptr}, issuePage},
+    {"pages/page02.txt", {"pages/page02.txt", nullptr}, issuePage},
+    {"pages/page03.txt", {"pages/page03.txt", nullptr}, issuePage},
+    {"pages/page04.txt", {"pages/page04.txt", nullptr}, issuePage},
+    {"pages/page05.txt", {"pages/page05.txt", nullptr}, issuePage},
+    {"pages/page06.txt", {"pages/page06.txt", nullptr}, issuePage},
+    {"pages/page07.txt", {"pages/page07.txt", nullptr}, issuePage},
+    {"pages/page08.txt", {"pages/page08.txt", nullptr}, issuePage},
+    {"pages/page09.txt", {"pages/page09.txt", nullptr}, issuePage},
+    {"pages/page10.txt", {"pages/page10.txt", nullptr}, issuePage},
+    {"issue.xm", {"issue.xm", nullptr}, issueModule},
+};
+
+namespace {
+
+constexpr int32_t pointerCodes = cursorSize * cursorSize;
+
+bool checkPointer(const std::string& file, const uint8_t* bytes, size_t size, IssueProblems& problems) {
+  int32_t count = 0, line = 1;
+  bool ok = true;
+  for (size_t i = 0; i < size; ++i) {
+    uint8_t c = bytes[i];
+    if (c >= '0' && c <= '3') {
+      ++count;
+    } else if (c == '\n') {
+      ++line;
+    } else if (c != ' ' && c != '\r') {
+      addProblem(problems, file, line, 0, "pointer codes are the digits 0 to 3, parted by spaces");
+      return false;
+    }
+  }
+  if (count != pointerCodes) {
+    addProblem(problems, file, 0, 0,
+               problemText("the pointer has %d codes; it must have %d (%d x %d)", count, pointerCodes, cursorSize,
+                           cursorSize));
+    ok = false;
+  }
+  return ok;
+}
+
+bool checkSize(const std::string& file, size_t size, uint32_t want, const char* what, IssueProblems& problems) {
+  if (size == want) return true;
+  addProblem(problems, file, 0, 0, problemText("%s is %zu bytes; it must be %u", what, size, want));
+  return false;
+}
+
+}  // namespace
+
+bool issueFileExists(const std::string& path) {
+  FileHandle f;
+  if (!fileOpenRead(&f, path.c_str())) return false;
+  fileClose(&f);
+  return true;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& tooLarge) {
+  tooLarge = false;
+  bytes.clear();
+  FileHandle f;
+  if (!fileOpenRead(&f, path.c_str())) return false;
+  uint64_t size = fileSeek(&f, INT64_MAX, false);
+  fileSeek(&f, 0, false);
+  if (size > issueFileLimit) {
+    fileClose(&f);
+    tooLarge = true;
+    return false;
+  }
+  bytes.resize(size_t(size));
+  uint32_t got = size ? fileRead(&f, bytes.data(), uint32_t(size)) : 0;
+  fileClose(&f);
+  bytes.resize(got);
+  return true;
+}
+
+bool checkIssueFile(const IssueFileRule& rule, const std::string& folderName, const uint8_t* bytes, size_t size,
+                    std::vector<uint8_t>& carried, IssueProblems& problems) {
+  std::string text;
+  bool ok = false;
+  switch (rule.kind) {
+    case issuePicture: return readPictureFile(folderName, bytes, size, carried, problems);
+    case issuePage: ok = readPageFile(folderName, bytes, size, text, problems); break;
+    case issueTicker: ok = readTickerFile(folderName, bytes, size, text, problems); break;
+    case issuePointer: ok = checkPointer(folderName, bytes, size, problems); break;
+    case issueFontBitmap:
+      ok = checkSize(folderName, size, fontStripSize, "the font bitmap (2048 x 12 palette indices)", problems);
+      break;
+    case issueFontPalette:
+      ok = checkSize(folderName, size, fontPaletteFileSize, "the font palette (256 x red, green, blue)", problems);
+      break;
+    case issueModule: ok = checkIssueModule(folderName, bytes, size, problems); break;
+  }
+  if (!ok) return false;
+  if (rule.kind == issuePage || rule.kind == issueTicker)
+    carried.assign(text.begin(), text.end());
+  else
+    carried.assign(bytes, bytes + size);
+  return true;
+}
+
+bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& problems) {
+  data = IssueData{};
+  size_t before = problems.list.size();
+  for (const IssueFileRule& rule : issueFileRules) {
+    std::string found;
+    int32_t present = 0;
+    for (const char* name : rule.folderNames)
+      if (name && issueFileExists(folder + "/" + name)) {
+        if (found.empty()) found = name;
+        ++present;
+      }
+    if (present == 0) {
+      std::string message = rule.folderNames[1]
+                                ? problemText("missing: the issue needs %s or %s", rule.folderNames[0], rule.folderNames[1])
+                                : std::string("missing: the issue needs this file");
+      addProblem(problems, rule.folderNames[0], 0, 0, message);
+      continue;
+    }
+    if (present > 1) {
+      addProblem(problems, rule.folderNames[1], 0, 0,
+                 problemText("both %s and %s are here; keep one of them", rule.folderNames[0], rule.folderNames[1]));
+      continue;
+    }
+    std::vector<uint8_t> bytes;
+    bool tooLarge;
+    if (!readWholeFile(folder + "/" + found, bytes, tooLarge)) {
+      addProblem(problems, found, 0, 0,
+                 tooLarge ? problemText("larger than any issue file may be (%llu MB)",
+                                        static_cast<unsigned long long>(issueFileLimit >> 20))
+                          : std::string("cannot be read"));
+      continue;
+    }
+    IssueEntry entry{rule.name, found, {}};
+    if (checkIssueFile(rule, found, bytes.data(), bytes.size(), entry.bytes, problems))
+      data.entries.push_back(std::move(entry));
+  }
+  if (problems.list.size() != before) return false;
+  issueTable(data);
+  return true;
+}
+
+void issueTable(IssueData& data) {
+  data.table.clear();
+  for (const IssueEntry& e : data.entries)
+    data.table.push_back(EmbeddedEntry{e.name.c_str(), e.bytes.data(), uint32_t(e.bytes.size())});
+}

@@ -1,0 +1,60 @@
+// An issue folder read and checked as a whole: every file in the form the viewer carries
+// it, or the list of everything wrong. The build step writes the carried forms into the
+// program; --issue hands them to the viewer at run time. Main thread (or the build step).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "issue/problems.h"
+#include "platform/embedded.h"
+
+enum IssueFileKind : int32_t {
+  issuePicture,
+  issueFontBitmap,
+  issueFontPalette,
+  issuePointer,
+  issueTicker,
+  issuePage,
+  issueModule,
+};
+
+// One file of an issue: the name the viewer looks it up by, the names it may have in the
+// folder (a picture may be saved as BMP or PNG), and its kind.
+struct IssueFileRule {
+  const char* name;
+  const char* folderNames[2];  // the second may be null
+  IssueFileKind kind;
+};
+
+constexpr int32_t issueFileCount = 17;
+extern const IssueFileRule issueFileRules[issueFileCount];
+
+// No file of an issue is larger: a 32-bit BMP is under 2 MB, a module may hold samples.
+constexpr uint64_t issueFileLimit = uint64_t(64) << 20;
+
+struct IssueEntry {
+  std::string name;            // the lookup name, as in issueFileRules
+  std::string folderName;      // the file it was read from
+  std::vector<uint8_t> bytes;  // the carried form
+};
+
+// The issue as the viewer carries it; table points into entries (keep both together and
+// call issueTable again after moving the record).
+struct IssueData {
+  std::vector<IssueEntry> entries;
+  std::vector<EmbeddedEntry> table;
+};
+
+// Reads every file of the folder. True when all are right; otherwise every problem found
+// is in problems and data is not to be used.
+bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& problems);
+// Builds data.table from data.entries.
+void issueTable(IssueData& data);
+// Checks one file's bytes as the folder reader does and gives its carried form.
+bool checkIssueFile(const IssueFileRule& rule, const std::string& folderName, const uint8_t* bytes, size_t size,
+                    std::vector<uint8_t>& carried, IssueProblems& problems);
+// Whether a file exists at path (a regular file that can be opened).
+bool issueFileExists(const std::string& path);
+// Reads a whole file of at most issueFileLimit bytes; false when it cannot.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& tooLarge);

@@ -1,0 +1,84 @@
+// Showing an issue folder at run time, and watching it for changes.
+#include "issue/runtime.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+void takeStamps(const std::string& folder, std::vector<IssueFileStamp>& stamps) {
+  stamps.clear();
+  for (const IssueFileRule& rule : issueFileRules)
+    for (const char* name : rule.folderNames) {
+      if (!name) continue;
+      std::error_code error;
+      std::filesystem::path path = std::filesystem::path(folder) / name;
+      IssueFileStamp s{false, 0, 0};
+      auto time = std::filesystem::last_write_time(path, error);
+      if (!error) {
+        s.present = true;
+        s.modified = int64_t(time.time_since_epoch().count());
+        uintmax_t size = std::filesystem::file_size(path, error);
+        s.size = error ? 0 : uint64_t(size);
+      }
+      stamps.push_back(s);
+    }
+}
+
+bool sameStamps(const std::vector<IssueFileStamp>& a, const std::vector<IssueFileStamp>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].present != b[i].present || a[i].modified != b[i].modified || a[i].size != b[i].size) return false;
+  return true;
+}
+
+}  // namespace
+
+bool showIssueFolder(const std::string& folder, IssueData& data) {
+  IssueProblems problems;
+  if (!readIssueFolder(folder, data, problems)) {
+    printProblems(problems, folder, stderr);
+    return false;
+  }
+  useEmbeddedTable(data.table.data(), int32_t(data.table.size()));
+  return true;
+}
+
+void watchStart(IssueWatch& watch, const std::string& folder, IssueData&& shown) {
+  watch.folder = folder;
+  watch.shown = std::move(shown);
+  issueTable(watch.shown);
+  useEmbeddedTable(watch.shown.table.data(), int32_t(watch.shown.table.size()));
+  takeStamps(folder, watch.stamps);
+  watch.nextPoll = 0;
+  watch.settling = false;
+}
+
+bool watchPoll(IssueWatch& watch, double now) {
+  if (now < watch.nextPoll) return false;
+  watch.nextPoll = now + watchInterval;
+  std::vector<IssueFileStamp> stamps;
+  takeStamps(watch.folder, stamps);
+  if (!sameStamps(stamps, watch.stamps)) {
+    // Still changing: look again before reading.
+    watch.stamps = std::move(stamps);
+    watch.settling = true;
+    return false;
+  }
+  if (!watch.settling) return false;
+  watch.settling = false;
+  IssueData fresh;
+  IssueProblems problems;
+  if (!readIssueFolder(watch.folder, fresh, problems)) {
+    std::fprintf(stderr, "The issue on screen stays; the change has these problems:\n");
+    printProblems(problems, watch.folder, stderr);
+    return false;
+  }
+  watch.replaced = std::move(watch.shown);
+  watch.shown = std::move(fresh);
+  issueTable(watch.shown);
+  useEmbeddedTable(watch.shown.table.data(), int32_t(watch.shown.table.size()));
+  std::fprintf(stderr, "%s: reloaded\n", watch.folder.c_str());
+  return true;
+}

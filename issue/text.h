@@ -1,0 +1,40 @@
+// Pages and the ticker as an editor writes them: UTF-8 (with or without a byte-order mark)
+// or CP437 bytes, turned into the CP437 lines the viewer carries, with every line that the
+// viewer would show wrongly reported. Used by the build step and by --issue at run time.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "issue/problems.h"
+
+// How a text file was read.
+enum TextEncoding : int32_t { textCp437, textUtf8, textUtf8WithMark };
+
+// The file's lines in CP437, split at '\n' (a "\r\n" ending counts as '\n'; a final newline
+// ends the last line rather than starting an empty one), and the carried form: the same
+// text as CP437 bytes, without the byte-order mark and the '\r' of "\r\n". A file is UTF-8
+// when it starts with the byte-order mark, or when it holds bytes above 0x7F and all of it
+// is valid UTF-8; otherwise its bytes are CP437 codes. A character that CP437 lacks, or a
+// byte that is not UTF-8 in a marked file, is a problem at its line and column.
+struct IssueText {
+  std::vector<std::string> lines;
+  std::string carried;
+  TextEncoding encoding;
+};
+bool decodeIssueText(const std::string& file, const uint8_t* bytes, size_t size, IssueText& text,
+                     IssueProblems& problems);
+
+// A page: at most 5000 lines of at most 80 characters, no tabs or other control codes, and
+// no line that is the end marker. Adds a problem for each fault; true when there is none.
+bool checkPageLines(const std::string& file, const IssueText& text, IssueProblems& problems);
+// The ticker: one piece a line, 1 to 64 pieces, no control codes, every "{" the start of a
+// colour code {W} {R} {G} {B} {D}, and all of it within the ticker's capacity.
+bool checkTickerLines(const std::string& file, const IssueText& text, IssueProblems& problems);
+
+// decodeIssueText and the check of its kind together; carried is set on success.
+bool readPageFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
+                  IssueProblems& problems);
+bool readTickerFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
+                    IssueProblems& problems);
