@@ -7,6 +7,7 @@
 
 #include "music/loader.h"
 #include "music/sequencer.h"
+#include "music/song_length.h"
 
 Player* offlineCreate() {
   Player* player = new (std::nothrow) Player();
@@ -47,23 +48,9 @@ const int16_t* offlineRenderBlock(Player& player) {
 }
 
 uint64_t offlineSongFrames(Player& player, uint64_t limitFrames, bool* wrapped) {
-  Song& song = player.song;
-  bool played[orderTableSize] = {};
-  uint64_t frames = 0;
-  *wrapped = false;
-  while (frames < limitFrames) {
-    if (song.tick == 0 && song.nextOrder >= 0) {
-      int32_t order = song.nextOrder % orderTableSize;
-      if (played[order]) {
-        *wrapped = true;
-        return frames;
-      }
-      played[order] = true;
-    }
-    runTick(song, player.channels, player.voices);
-    frames += uint64_t(song.samplesPerTick > 0 ? song.samplesPerTick : 1);
-  }
-  return limitFrames;
+  SongPass pass = walkSongPass(player.song, player.channels, player.voices);
+  *wrapped = pass.ended && pass.frames <= limitFrames;
+  return pass.frames < limitFrames ? pass.frames : limitFrames;
 }
 
 uint32_t offlineSampleCount(const Player& player) {

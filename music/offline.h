@@ -24,11 +24,11 @@ void offlineUnload(Player& player);
 // Renders the next block (blockFrames stereo frames) and returns it.
 const int16_t* offlineRenderBlock(Player& player);
 
-// Song length in output frames: runs the sequencer alone (nothing is mixed; the timing of a
-// song depends on its patterns only) from the start until the song first comes back to an
-// order position it has played before, which is the wrap to the restart position (or a
-// jump back). Stops at limitFrames; wrapped tells whether the wrap was reached by then.
-// The player is left at a song's end: load it again to render.
+// Song length in output frames: walks the song row by row from the start (walkSongPass in
+// music/song_length.h: nothing is mixed, later ticks are skipped) to the end of its first
+// pass: a row played before comes again, or the order wraps to the restart position.
+// Stops at limitFrames; wrapped tells whether the end was reached by then. The player is
+// left at the song's end: load it again to render.
 uint64_t offlineSongFrames(Player& player, uint64_t limitFrames, bool* wrapped);
 
 // Samples of all instruments together.
