@@ -1,9 +1,11 @@
 // The display library: options, opening and closing a window or an exclusive full-screen
 // display, presenting frames in the display's pixel format, and the input state gathered
-// from the window's messages. Main thread only.
+// from the window's messages: the mouse, the buttons and the keys. Its state is one
+// record, Display, owned by the caller and handed to every function. Main thread only.
 #pragma once
 #include <cstdint>
 
+#include "platform/keys.h"
 #include "platform/window.h"
 
 struct DisplayOptions {
@@ -18,30 +20,60 @@ struct DisplayOptions {
 // Converts count consecutive Color pixels into count destination pixels.
 using PixelConverter = void (*)(const uint32_t* source, uint8_t* destination, int32_t count);
 
-void setDisplayOptions(int32_t ask, const char* promptText, int32_t windowed, int32_t borderless);
-void setCloseEndsProgram(int32_t flag);
-void setFlipWait(int32_t flag);
-const DisplayOptions& displayOptions();
+// What openDisplay made, so that closeDisplay takes down exactly that.
+struct DisplaySurfaces {
+  int32_t width = 0;   // the frame's size, as given to openDisplay
+  int32_t height = 0;
+  bool videoOpen = false;
+  bool windowMade = false;
+  bool surfaceMade = false;
+  bool fullScreen = false;
+  PixelConverter converter = nullptr;
+};
+
+// Written only by the window procedure, inside the message pump.
+struct InputState {
+  int32_t mouseX = 0;  // frame pixels, never negative
+  int32_t mouseY = 0;
+  int32_t leftDown = 0;
+  int32_t rightDown = 0;
+  int32_t active = 0;  // nonzero while the program is the active application
+  bool keyDown[keyCodeCount] = {};
+  bool keyPressed[keyCodeCount] = {};  // went down since the previous keyState query
+};
+
+// The display library's one record: program lifetime, all zero (closed) at start.
+struct Display {
+  DisplayOptions options;
+  DisplaySurfaces surfaces;
+  InputState input;
+};
+
+void setDisplayOptions(Display& display, int32_t ask, const char* promptText, int32_t windowed, int32_t borderless);
+void setCloseEndsProgram(Display& display, int32_t flag);
+void setFlipWait(Display& display, int32_t flag);
 
 // 1 when the display is ready, 0 on any failure.
-int openDisplay(const char* title, int32_t width, int32_t height);
-void closeDisplay();
+int openDisplay(Display& display, const char* title, int32_t width, int32_t height);
+void closeDisplay(Display& display);
 // Handles the window's messages, then converts and shows the frame while active.
 // 0 when the draw surface cannot be locked.
-int presentFrame(const uint32_t* source);
+int presentFrame(Display& display, const uint32_t* source);
 
 // The converter for a format, or null when the format has none.
 PixelConverter pickConverter(int32_t bitCount, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);
 
 // The input state.
-int32_t mouseX();
-int32_t mouseY();
-int32_t leftButton();
-int32_t rightButton();
-int32_t displayActive();
+int32_t mouseX(const Display& display);
+int32_t mouseY(const Display& display);
+int32_t leftButton(const Display& display);
+int32_t rightButton(const Display& display);
+int32_t displayActive(const Display& display);
+// Bit 15 (keyDownNow): the key is down now; bit 0 (keyPressedSinceQuery): it went down
+// since the previous query of that key. The query clears bit 0. Codes outside 0..255
+// give 0.
+uint16_t keyState(Display& display, int32_t virtualKey);
 
-// The window procedure, registered with the window.
-int32_t windowProcedure(const WindowMessage& message);
-
-// Back to the state at program start (options, input, display closed): tests only.
-void resetDisplayForTests();
+// The window procedure: every message of the window, from the backend's pump, lands
+// here and nowhere else.
+int32_t windowProcedure(Display& display, const WindowMessage& message);

@@ -2,11 +2,8 @@
 // full-screen display, the draw surface and its converter, and taking it all down again.
 #include <cstring>
 
-#include "display/display_state.h"
+#include "display/display.h"
 #include "platform/window.h"
-
-DisplayOptions options;
-DisplayState display;
 
 namespace {
 
@@ -15,9 +12,15 @@ const char* const defaultPrompt = "Fullscreen Mode ?";
 // Full-screen depths, most colours first.
 const int32_t fullScreenDepths[] = {32, 24, 16};
 
+// The backend calls back with the record it was given at createWindow.
+int32_t deliverToDisplay(void* context, const WindowMessage& message) {
+  return windowProcedure(*static_cast<Display*>(context), message);
+}
+
 }  // namespace
 
-void setDisplayOptions(int32_t ask, const char* promptText, int32_t windowed, int32_t borderless) {
+void setDisplayOptions(Display& display, int32_t ask, const char* promptText, int32_t windowed, int32_t borderless) {
+  DisplayOptions& options = display.options;
   options.ask = uint8_t(ask);
   options.promptText = promptText && promptText[0] ? promptText : defaultPrompt;
   // With ask 1 the user's answer decides; any other nonzero ask leaves windowed alone.
@@ -25,17 +28,17 @@ void setDisplayOptions(int32_t ask, const char* promptText, int32_t windowed, in
   options.borderless = uint8_t(borderless);
 }
 
-void setCloseEndsProgram(int32_t flag) { options.closeEnds = uint8_t(flag); }
+void setCloseEndsProgram(Display& display, int32_t flag) { display.options.closeEnds = uint8_t(flag); }
 
-void setFlipWait(int32_t flag) { options.flipWait = flag; }
+void setFlipWait(Display& display, int32_t flag) { display.options.flipWait = flag; }
 
-const DisplayOptions& displayOptions() { return options; }
-
-int openDisplay(const char* title, int32_t width, int32_t height) {
-  display.width = width;
-  display.height = height;
+int openDisplay(Display& display, const char* title, int32_t width, int32_t height) {
+  DisplayOptions& options = display.options;
+  DisplaySurfaces& surfaces = display.surfaces;
+  surfaces.width = width;
+  surfaces.height = height;
   if (!openVideo()) return 0;
-  display.videoOpen = true;
+  surfaces.videoOpen = true;
 
   if (options.ask == 1) {
     const char* prompt = options.promptText ? options.promptText : defaultPrompt;
@@ -44,9 +47,10 @@ int openDisplay(const char* title, int32_t width, int32_t height) {
 
   if (options.windowed) {
     // The window's own result is not looked at: without it the surface fails below.
-    display.windowMade = createWindow(title, width, height, options.borderless != 0, windowProcedure) != 0;
+    surfaces.windowMade =
+        createWindow(title, width, height, options.borderless != 0, deliverToDisplay, &display) != 0;
   } else {
-    display.windowMade = createWindow(title, width, height, true, windowProcedure) != 0;
+    surfaces.windowMade = createWindow(title, width, height, true, deliverToDisplay, &display) != 0;
     bool modeSet = false;
     for (int32_t bits : fullScreenDepths) {
       if (setFullScreenMode(width, height, bits)) {
@@ -55,36 +59,30 @@ int openDisplay(const char* title, int32_t width, int32_t height) {
       }
     }
     if (!modeSet) return 0;
-    display.fullScreen = true;
+    surfaces.fullScreen = true;
   }
   if (!createDrawSurface(width, height)) return 0;
-  display.surfaceMade = true;
+  surfaces.surfaceMade = true;
 
   PixelFormat format;
   if (!drawSurfaceFormat(&format)) return 0;
-  display.converter = pickConverter(format.bitCount, format.redMask, format.greenMask, format.blueMask);
-  if (!display.converter) return 0;
+  surfaces.converter = pickConverter(format.bitCount, format.redMask, format.greenMask, format.blueMask);
+  if (!surfaces.converter) return 0;
 
   setScreenSaverEnabled(false);
   return 1;
 }
 
-void closeDisplay() {
-  if (display.surfaceMade) releaseDrawSurface();
-  display.surfaceMade = false;
-  display.converter = nullptr;
+void closeDisplay(Display& display) {
+  DisplaySurfaces& surfaces = display.surfaces;
+  if (surfaces.surfaceMade) releaseDrawSurface();
+  surfaces.surfaceMade = false;
+  surfaces.converter = nullptr;
   // Destroying the window also gives the desktop its own mode back.
-  if (display.windowMade) destroyWindow();
-  display.windowMade = false;
-  display.fullScreen = false;
-  if (display.videoOpen) closeVideo();
-  display.videoOpen = false;
+  if (surfaces.windowMade) destroyWindow();
+  surfaces.windowMade = false;
+  surfaces.fullScreen = false;
+  if (surfaces.videoOpen) closeVideo();
+  surfaces.videoOpen = false;
   setScreenSaverEnabled(true);
-}
-
-void resetDisplayForTests() {
-  closeDisplay();
-  options = DisplayOptions{};
-  display = DisplayState{};
-  input = InputState{};
 }

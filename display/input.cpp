@@ -1,31 +1,51 @@
-// The window procedure and the input state it keeps: mouse position and buttons, and
-// whether the program is the active application.
+// The window procedure and the input state it keeps: mouse position and buttons, the
+// keys, and whether the program is the active application.
 #include <cstdlib>
 
-#include "display/display_state.h"
+#include "display/display.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 
-InputState input;
+namespace {
 
-int32_t mouseX() { return input.mouseX; }
-int32_t mouseY() { return input.mouseY; }
-int32_t leftButton() { return input.leftDown; }
-int32_t rightButton() { return input.rightDown; }
-int32_t displayActive() { return input.active; }
+bool knownKey(uint32_t virtualKey) { return virtualKey < uint32_t(keyCodeCount); }
 
-int32_t windowProcedure(const WindowMessage& message) {
+}  // namespace
+
+int32_t mouseX(const Display& display) { return display.input.mouseX; }
+int32_t mouseY(const Display& display) { return display.input.mouseY; }
+int32_t leftButton(const Display& display) { return display.input.leftDown; }
+int32_t rightButton(const Display& display) { return display.input.rightDown; }
+int32_t displayActive(const Display& display) { return display.input.active; }
+
+uint16_t keyState(Display& display, int32_t virtualKey) {
+  if (virtualKey < 0 || virtualKey >= keyCodeCount) return 0;
+  InputState& input = display.input;
+  uint16_t state = (input.keyDown[virtualKey] ? keyDownNow : 0) | (input.keyPressed[virtualKey] ? keyPressedSinceQuery : 0);
+  input.keyPressed[virtualKey] = false;
+  return state;
+}
+
+int32_t windowProcedure(Display& display, const WindowMessage& message) {
+  InputState& input = display.input;
   switch (message.kind) {
     case messagePaint:
-      if (!display.fullScreen) repaintDrawSurface();
+      if (!display.surfaces.fullScreen) repaintDrawSurface();
       return 0;
     case messageActivateApp: input.active = int32_t(message.wParam); return 0;
+    case messageKeyUp:
+      if (knownKey(message.wParam)) input.keyDown[message.wParam] = false;
+      return 0;
     case messageKeyDown:
+      if (knownKey(message.wParam)) {
+        input.keyDown[message.wParam] = true;
+        input.keyPressed[message.wParam] = true;
+      }
       if ((message.wParam & 0xFF) != uint32_t(vkEscape)) return 0;
       [[fallthrough]];
     case messageClose:
-      if (!options.closeEnds) return 0;
-      closeDisplay();
+      if (!display.options.closeEnds) return 0;
+      closeDisplay(display);
       std::exit(0);
     case messageMouseMove:
       input.mouseX = int32_t(message.lParam & 0xFFFF);

@@ -1,5 +1,5 @@
-// The asynchronous key state: per key a down flag and a pressed-since-last-query flag,
-// fed by the backend's key events and read by the viewer. Main thread only.
+// Virtual-key codes: the names the backends give the keys in their key messages and the
+// viewer polls through the display's keyState.
 #pragma once
 #include <cstdint>
 
@@ -14,14 +14,6 @@ constexpr int32_t vkF10 = 121;
 constexpr int32_t vkF11 = 122;
 constexpr int32_t keyCodeCount = 256;
 
+// The bits of a key state.
 constexpr uint16_t keyDownNow = 0x8000;
 constexpr uint16_t keyPressedSinceQuery = 0x0001;
-
-// Bit 15: the key is down now; bit 0: it went down since the previous query of that key.
-// The query clears bit 0. Codes outside 0..255 give 0.
-uint16_t keyState(int32_t virtualKey);
-
-// Called by the backends as key events arrive (inside the message pump).
-void keyEvent(int32_t virtualKey, bool down);
-// Forgets every key (a backend that loses the keyboard, or a test between cases).
-void resetKeys();

@@ -1,6 +1,8 @@
 // Window, question box and display surfaces: the operations the display library builds
 // its window or full-screen display on. Everything here runs on the main thread; the
-// window procedure is called from inside createWindow and pumpMessages.
+// window procedure is called from inside createWindow and pumpMessages. Every input
+// reaches the program this one way: the backend turns its events into window messages,
+// keys included, and hands them to the procedure.
 #pragma once
 #include <cstdint>
 
@@ -9,6 +11,7 @@ enum WindowMessageKind : int32_t {
   messagePaint,
   messageActivateApp,  // wParam: nonzero while the program is the active application
   messageKeyDown,      // wParam: virtual-key code
+  messageKeyUp,        // wParam: virtual-key code
   messageClose,        // the user asks to close the window
   messageMouseMove,    // lParam: x in the low 16 bits, y in bits 16..31, frame pixels
   messageLeftDown,
@@ -23,7 +26,8 @@ struct WindowMessage {
   uint32_t lParam;
 };
 
-using WindowProcedure = int32_t (*)(const WindowMessage& message);
+// context: what createWindow was given, handed back with every message.
+using WindowProcedure = int32_t (*)(void* context, const WindowMessage& message);
 
 // The display's pixel format, as a bit count and three channel masks.
 struct PixelFormat {
@@ -44,7 +48,7 @@ int askYesNo(const char* prompt, const char* title);
 // A window whose client area is width x height, centred on the screen: framed with a
 // caption, or borderless. Returns 1 on success.
 int createWindow(const char* title, int32_t width, int32_t height, bool borderless,
-                 WindowProcedure procedure);
+                 WindowProcedure procedure, void* context);
 // An exclusive full-screen display of width x height at the given bits per pixel, on a
 // window made by createWindow. Returns 1 on success.
 int setFullScreenMode(int32_t width, int32_t height, int32_t bitsPerPixel);

@@ -103,10 +103,12 @@ int runViewer(Viewer& viewer) {
   prepareEmbeddedFont(viewer.text);
   // 11. The display's options: the user chooses between full screen and a borderless
   // window, and only the viewer's own means end the program.
-  setCloseEndsProgram(0);
-  setDisplayOptions(1, "GO FULL SCREEN?", 0, 1);
+  Display& display = viewer.display;
+  display = Display{};
+  setCloseEndsProgram(display, 0);
+  setDisplayOptions(display, 1, "GO FULL SCREEN?", 0, 1);
   // 12. Without a display there is nothing to do.
-  if (!openDisplay("QUORVEL", frameWidth, frameHeight)) return -1;
+  if (!openDisplay(display, "QUORVEL", frameWidth, frameHeight)) return -1;
   // 13. The viewer draws its own pointer.
   showSystemPointer(false);
   // 14. The music, 15. page 1, 16. the start time.
@@ -116,7 +118,7 @@ int runViewer(Viewer& viewer) {
 
   for (;;) {
     // 1. Escape counts only when down now and pressed since the last poll.
-    if (keyState(vkEscape) == (keyDownNow | keyPressedSinceQuery) || state.quitRequested) break;
+    if (keyState(display, vkEscape) == (keyDownNow | keyPressedSinceQuery) || state.quitRequested) break;
     // 2. The last frame's requests.
     state.menuSelection = 0;
     if (state.musicLockout >= 1) --state.musicLockout;
@@ -129,9 +131,9 @@ int runViewer(Viewer& viewer) {
     else
       clearFramebuffer(viewer.frame);
     // 4. The mouse, once per frame.
-    state.frameMouseX = mouseX();
-    state.frameMouseY = mouseY();
-    state.frameLeftButton = leftButton();
+    state.frameMouseX = mouseX(display);
+    state.frameMouseY = mouseY(display);
+    state.frameLeftButton = leftButton(display);
     // 5. Page text.
     if (elapsedSeconds(viewer) > interfaceStart) drawVisibleLines(viewer);
     // 6. Splash.
@@ -146,10 +148,10 @@ int runViewer(Viewer& viewer) {
     }
     // 8. The pointer on top, 9. the frame on the screen.
     drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
-    presentFrame(viewer.frame.pixels);
+    presentFrame(display, viewer.frame.pixels);
   }
 
   musicStart(nullptr, 0, 0);
-  closeDisplay();
+  closeDisplay(display);
   return 0;
 }

@@ -63,13 +63,13 @@ void handleButtons(Viewer& viewer) {
 
 void requestPagesFromKeys(Viewer& viewer) {
   for (int32_t k = 1; k <= pageCount; ++k)
-    if (keyState(vkF1 + k - 1) != 0) viewer.state.menuSelection = k;
+    if (keyState(viewer.display, vkF1 + k - 1) != 0) viewer.state.menuSelection = k;
 }
 
 void handleMusicSwitch(Viewer& viewer) {
   ViewerState& state = viewer.state;
   // F11 is queried in every frame, so its press is consumed like every other key's.
-  bool musicKey = keyState(vkF11) != 0;
+  bool musicKey = keyState(viewer.display, vkF11) != 0;
   if (!musicKey && state.menuSelection != menuEntries) return;
   // The result of musicStart is not used: a failed start still counts as switched on.
   if (state.musicOff && state.musicLockout <= 0) {

@@ -20,7 +20,7 @@ void dissolveCopy(Viewer& viewer) {
 void updateSplash(Viewer& viewer) {
   ViewerState& state = viewer.state;
   if (elapsedSeconds(viewer) > splashStart && !state.splashDone) {
-    int32_t button = leftButton();
+    int32_t button = leftButton(viewer.display);
     dissolveCopy(viewer);
     if (button == 1) {
       state.startTime = clockSeconds() + splashSkip;

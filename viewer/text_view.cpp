@@ -14,7 +14,7 @@ constexpr int32_t maxSpeed = 7;      // pixels per frame
 constexpr int32_t downScrollMargin = 34;
 constexpr int32_t endMargin = 33;
 
-bool pressed(int32_t virtualKey) { return keyState(virtualKey) != 0; }
+bool pressed(Display& display, int32_t virtualKey) { return keyState(display, virtualKey) != 0; }
 
 void scrollDown(ViewState& view) {
   if (view.firstLine < view.lineCount - downScrollMargin && view.velocity > -maxSpeed) --view.velocity;
@@ -51,8 +51,8 @@ void drawVisibleLines(Viewer& viewer) {
 void handleKeys(Viewer& viewer) {
   ViewerState& state = viewer.state;
   ViewState& view = state.view;
-  if (pressed(vkHome)) view.firstLine = 0;
-  if (pressed(vkEnd)) {
+  if (pressed(viewer.display, vkHome)) view.firstLine = 0;
+  if (pressed(viewer.display, vkEnd)) {
     view.firstLine = view.lineCount - endMargin;
     if (view.firstLine < 0) view.firstLine = 0;
   }
@@ -61,11 +61,11 @@ void handleKeys(Viewer& viewer) {
   handlePageRequest(viewer);
 
   bool scrolled = false;
-  if (pressed(vkDown) || state.scrollButton == 1) {
+  if (pressed(viewer.display, vkDown) || state.scrollButton == 1) {
     scrollDown(view);
     scrolled = true;
   }
-  if (pressed(vkUp) || state.scrollButton == -1) {
+  if (pressed(viewer.display, vkUp) || state.scrollButton == -1) {
     scrollUp(view);
     scrolled = true;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/display.h"
 #include "render/font.h"
 #include "render/framebuffer.h"
 
@@ -79,6 +80,7 @@ struct IssueReload {
 // Everything the viewer keeps for the whole run. Large: keep it in static storage.
 struct Viewer {
   ViewerState state;
+  Display display;  // the window or full screen, and the input that reaches the viewer
   Framebuffer frame;
   TextRenderer text;
   CursorSprite cursor;

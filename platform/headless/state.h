@@ -20,6 +20,7 @@ struct HeadlessState {
   int32_t width = 0;
   int32_t height = 0;
   WindowProcedure procedure = nullptr;
+  void* procedureContext = nullptr;
   int questionsAsked = 0;
   std::string lastPrompt;
   std::string lastTitle;

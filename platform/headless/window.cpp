@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/headless/state.h"
-#include "platform/keys.h"
 #include "platform/window.h"
 
 HeadlessState headless;
@@ -11,7 +10,7 @@ HeadlessState headless;
 namespace {
 
 void deliver(int32_t kind, uint32_t wParam = 0, uint32_t lParam = 0) {
-  if (headless.windowExists && headless.procedure) headless.procedure(WindowMessage{kind, wParam, lParam});
+  if (headless.windowExists && headless.procedure) headless.procedure(headless.procedureContext, WindowMessage{kind, wParam, lParam});
 }
 
 int32_t bytesPerPixel(int32_t bitCount) { return (bitCount + 7) / 8; }
@@ -25,10 +24,7 @@ void headlessSetAnswer(int yes) { headless.answer = yes; }
 void headlessSetFormat(const PixelFormat& format) { headless.format = format; }
 void headlessSetVideoAvailable(bool available) { headless.videoAvailable = available; }
 void headlessSetFullScreenBits(uint32_t acceptedMask) { headless.fullScreenBits = acceptedMask; }
-void headlessReset() {
-  headless = HeadlessState{};
-  resetKeys();
-}
+void headlessReset() { headless = HeadlessState{}; }
 
 void headlessSetInputHook(HeadlessInputHook hook, void* context) {
   headless.inputHook = hook;
@@ -49,10 +45,7 @@ void headlessMouseMove(int32_t x, int32_t y) {
 void headlessButton(bool left, bool down) {
   deliver(left ? (down ? messageLeftDown : messageLeftUp) : (down ? messageRightDown : messageRightUp));
 }
-void headlessKey(int32_t virtualKey, bool down) {
-  keyEvent(virtualKey, down);
-  if (down) deliver(messageKeyDown, uint32_t(virtualKey));
-}
+void headlessKey(int32_t virtualKey, bool down) { deliver(down ? messageKeyDown : messageKeyUp, uint32_t(virtualKey)); }
 void headlessActivate(bool active) { deliver(messageActivateApp, active ? 1 : 0); }
 void headlessClose() { deliver(messageClose); }
 
@@ -84,13 +77,15 @@ int askYesNo(const char* prompt, const char* title) {
   return headless.answer ? 1 : 0;
 }
 
-int createWindow(const char*, int32_t width, int32_t height, bool borderless, WindowProcedure procedure) {
+int createWindow(const char*, int32_t width, int32_t height, bool borderless, WindowProcedure procedure,
+                 void* context) {
   if (!headless.videoOpen) return 0;
   headless.windowExists = true;
   headless.borderless = borderless;
   headless.width = width;
   headless.height = height;
   headless.procedure = procedure;
+  headless.procedureContext = context;
   // Like a real window coming up: it is activated, and the input of frame 0 arrives
   // with the messages of its creation.
   deliver(messageActivateApp, 1);
@@ -112,6 +107,7 @@ void destroyWindow() {
   headless.windowExists = false;
   headless.fullScreen = 0;
   headless.procedure = nullptr;
+  headless.procedureContext = nullptr;
 }
 
 int createDrawSurface(int32_t width, int32_t height) {

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "platform/keys.h"
 #include "platform/window.h"
 
 namespace {
@@ -17,6 +16,7 @@ struct SdlDisplay {
   bool videoOpen;
   SDL_Window* window;
   WindowProcedure procedure;
+  void* procedureContext;
   int32_t width;   // the frame's size
   int32_t height;
   bool surfaceMade;
@@ -57,7 +57,7 @@ int32_t virtualKeyOf(SDL_Keycode key) {
 }
 
 void deliver(int32_t kind, uint32_t wParam = 0, uint32_t lParam = 0) {
-  if (sdl.procedure) sdl.procedure(WindowMessage{kind, wParam, lParam});
+  if (sdl.procedure) sdl.procedure(sdl.procedureContext, WindowMessage{kind, wParam, lParam});
 }
 
 // The frame's place in a client area of w x h: as large as fits, aspect kept, centred.
@@ -97,15 +97,12 @@ void handleEvent(const SDL_Event& e) {
     case SDL_QUIT: deliver(messageClose); break;
     case SDL_KEYDOWN: {
       int32_t vk = virtualKeyOf(e.key.keysym.sym);
-      if (vk >= 0) {
-        keyEvent(vk, true);
-        deliver(messageKeyDown, uint32_t(vk));
-      }
+      if (vk >= 0) deliver(messageKeyDown, uint32_t(vk));
       break;
     }
     case SDL_KEYUP: {
       int32_t vk = virtualKeyOf(e.key.keysym.sym);
-      if (vk >= 0) keyEvent(vk, false);
+      if (vk >= 0) deliver(messageKeyUp, uint32_t(vk));
       break;
     }
     case SDL_MOUSEMOTION: mouseMoved(e.motion.x, e.motion.y); break;
@@ -235,9 +232,11 @@ int askYesNo(const char* prompt, const char* title) {
   return pressed == 1 ? 1 : 0;
 }
 
-int createWindow(const char* title, int32_t width, int32_t height, bool borderless, WindowProcedure procedure) {
+int createWindow(const char* title, int32_t width, int32_t height, bool borderless, WindowProcedure procedure,
+                 void* context) {
   if (!sdl.videoOpen) return 0;
   sdl.procedure = procedure;
+  sdl.procedureContext = context;
   sdl.width = width;
   sdl.height = height;
   uint32_t flags = SDL_WINDOW_SHOWN | (borderless ? SDL_WINDOW_BORDERLESS : 0);
@@ -276,6 +275,7 @@ void destroyWindow() {
   if (sdl.window) SDL_DestroyWindow(sdl.window);
   sdl.window = nullptr;
   sdl.procedure = nullptr;
+  sdl.procedureContext = nullptr;
 }
 
 int createDrawSurface(int32_t width, int32_t height) {

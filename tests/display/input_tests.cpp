@@ -9,52 +9,62 @@ namespace {
 
 class Input : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetDisplayForTests();
-    headlessReset();
+  Display display;
+  void SetUp() override { headlessReset(); }
+  void TearDown() override { closeDisplay(display); }
+  void key(int32_t virtualKey, bool down) {
+    windowProcedure(display, WindowMessage{down ? messageKeyDown : messageKeyUp, uint32_t(virtualKey), 0});
   }
-  void TearDown() override { resetDisplayForTests(); }
 };
 
 TEST_F(Input, MouseStartsAtZeroAndKeepsItsLastPosition) {
-  EXPECT_EQ(mouseX(), 0);
-  EXPECT_EQ(mouseY(), 0);
-  EXPECT_EQ(leftButton(), 0);
-  ASSERT_EQ(openDisplay("T", 800, 600), 1);
+  EXPECT_EQ(mouseX(display), 0);
+  EXPECT_EQ(mouseY(display), 0);
+  EXPECT_EQ(leftButton(display), 0);
+  ASSERT_EQ(openDisplay(display, "T", 800, 600), 1);
   headlessMouseMove(799, 17);
-  EXPECT_EQ(mouseX(), 799);
-  EXPECT_EQ(mouseY(), 17);
+  EXPECT_EQ(mouseX(display), 799);
+  EXPECT_EQ(mouseY(display), 17);
   // Beyond the right edge the position is clamped to the frame: the last one inside.
   headlessMouseMove(5000, 17);
-  EXPECT_EQ(mouseX(), 799);
+  EXPECT_EQ(mouseX(display), 799);
   headlessButton(true, true);
   headlessMouseMove(900, 900);
-  EXPECT_EQ(leftButton(), 1);  // stays down until the release reaches the window
+  EXPECT_EQ(leftButton(display), 1);  // stays down until the release reaches the window
   headlessButton(true, false);
-  EXPECT_EQ(leftButton(), 0);
+  EXPECT_EQ(leftButton(display), 0);
   headlessButton(false, true);
-  EXPECT_EQ(rightButton(), 1);
+  EXPECT_EQ(rightButton(display), 1);
 }
 
 TEST_F(Input, KeyStateBits) {
-  resetKeys();
-  EXPECT_EQ(keyState(vkEscape), 0);
-  keyEvent(vkEscape, true);
-  EXPECT_EQ(keyState(vkEscape), 0x8001);  // down now and pressed since the last query
-  EXPECT_EQ(keyState(vkEscape), 0x8000);  // held: the press was already reported
-  keyEvent(vkEscape, false);
-  EXPECT_EQ(keyState(vkEscape), 0);
-  keyEvent(vkF1 + 2, true);
-  keyEvent(vkF1 + 2, false);
-  EXPECT_EQ(keyState(vkF1 + 2), 0x0001);  // a tap between two queries
-  EXPECT_EQ(keyState(vkF1 + 2), 0);
-  EXPECT_EQ(keyState(-1), 0);
-  EXPECT_EQ(keyState(4096), 0);
+  setCloseEndsProgram(display, 0);
+  EXPECT_EQ(keyState(display, vkEscape), 0);
+  key(vkEscape, true);
+  EXPECT_EQ(keyState(display, vkEscape), 0x8001);  // down now and pressed since the last query
+  EXPECT_EQ(keyState(display, vkEscape), 0x8000);  // held: the press was already reported
+  key(vkEscape, false);
+  EXPECT_EQ(keyState(display, vkEscape), 0);
+  key(vkF1 + 2, true);
+  key(vkF1 + 2, false);
+  EXPECT_EQ(keyState(display, vkF1 + 2), 0x0001);  // a tap between two queries
+  EXPECT_EQ(keyState(display, vkF1 + 2), 0);
+  EXPECT_EQ(keyState(display, -1), 0);
+  EXPECT_EQ(keyState(display, 4096), 0);
+}
+
+TEST_F(Input, KeysFromTheBackendReachTheKeyStateThroughTheWindow) {
+  setCloseEndsProgram(display, 0);
+  ASSERT_EQ(openDisplay(display, "T", 800, 600), 1);
+  headlessKey(vkF1, true);
+  EXPECT_EQ(keyState(display, vkF1), 0x8001);
+  headlessKey(vkF1, false);
+  EXPECT_EQ(keyState(display, vkF1), 0);
 }
 
 TEST_F(Input, WithCloseEndsOffEscapeAndCloseLeaveTheProgramRunning) {
-  setCloseEndsProgram(0);
-  ASSERT_EQ(openDisplay("T", 800, 600), 1);
+  setCloseEndsProgram(display, 0);
+  ASSERT_EQ(openDisplay(display, "T", 800, 600), 1);
   headlessKey(vkEscape, true);
   headlessClose();
   EXPECT_TRUE(headlessWindowExists());
@@ -63,9 +73,9 @@ TEST_F(Input, WithCloseEndsOffEscapeAndCloseLeaveTheProgramRunning) {
 TEST(InputDeathTest, WithCloseEndsOnEscapeEndsTheProgramWithCodeZero) {
   EXPECT_EXIT(
       {
-        resetDisplayForTests();
+        static Display display;
         headlessReset();
-        if (openDisplay("T", 800, 600) != 1) std::exit(3);
+        if (openDisplay(display, "T", 800, 600) != 1) std::exit(3);
         headlessKey(vkEscape, true);
         std::exit(4);
       },

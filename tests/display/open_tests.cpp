@@ -11,17 +11,21 @@
 
 namespace {
 
-class Display : public ::testing::Test {
+class DisplayOpen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetDisplayForTests();
+  Display display;
+  void SetUp() override { headlessReset(); }
+  void TearDown() override { closeDisplay(display); }
+  // A fresh record on a fresh backend, for the next case of a table.
+  void restart() {
+    closeDisplay(display);
+    display = Display{};
     headlessReset();
   }
-  void TearDown() override { resetDisplayForTests(); }
 };
 
-TEST_F(Display, NoOptionSetOpensAFramedWindowWithoutAsking) {
-  ASSERT_EQ(openDisplay("T", 800, 600), 1);
+TEST_F(DisplayOpen, NoOptionSetOpensAFramedWindowWithoutAsking) {
+  ASSERT_EQ(openDisplay(display, "T", 800, 600), 1);
   EXPECT_EQ(headlessQuestionsAsked(), 0);
   EXPECT_TRUE(headlessWindowExists());
   EXPECT_FALSE(headlessWindowBorderless());
@@ -29,7 +33,7 @@ TEST_F(Display, NoOptionSetOpensAFramedWindowWithoutAsking) {
   EXPECT_FALSE(headlessScreenSaverEnabled());
 }
 
-TEST_F(Display, AskingUsesThePromptAndTheAnswerDecides) {
+TEST_F(DisplayOpen, AskingUsesThePromptAndTheAnswerDecides) {
   struct Case {
     int32_t ask;
     const char* prompt;
@@ -49,11 +53,10 @@ TEST_F(Display, AskingUsesThePromptAndTheAnswerDecides) {
       {2, "x", 0, 1, 0, "", 0},  // ask 2: no box, and windowed keeps its default
   };
   for (const Case& c : cases) {
-    resetDisplayForTests();
-    headlessReset();
+    restart();
     headlessSetAnswer(c.answer);
-    setDisplayOptions(c.ask, c.prompt, c.windowed, 1);
-    ASSERT_EQ(openDisplay("QUORVEL", 800, 600), 1) << c.ask;
+    setDisplayOptions(display, c.ask, c.prompt, c.windowed, 1);
+    ASSERT_EQ(openDisplay(display, "QUORVEL", 800, 600), 1) << c.ask;
     EXPECT_EQ(headlessQuestionsAsked(), c.questions) << c.ask;
     if (c.questions) {
       EXPECT_EQ(std::string(headlessLastPrompt()), c.shownPrompt);
@@ -66,36 +69,35 @@ TEST_F(Display, AskingUsesThePromptAndTheAnswerDecides) {
   }
 }
 
-TEST_F(Display, FullScreenTriesThirtyTwoThenTwentyFourThenSixteenBits) {
-  setDisplayOptions(0, "", 0, 0);
+TEST_F(DisplayOpen, FullScreenTriesThirtyTwoThenTwentyFourThenSixteenBits) {
+  setDisplayOptions(display, 0, "", 0, 0);
   headlessSetFullScreenBits(4);  // only 16 bits
   headlessSetFormat(PixelFormat{16, 0xF800, 0x7E0, 0x1F});
-  ASSERT_EQ(openDisplay("T", 800, 600), 1);
+  ASSERT_EQ(openDisplay(display, "T", 800, 600), 1);
   EXPECT_EQ(headlessFullScreenBits(), 16);
-  closeDisplay();
+  closeDisplay(display);
 
   headlessSetFullScreenBits(0);  // none: a failure, not a window
-  EXPECT_EQ(openDisplay("T", 800, 600), 0);
+  EXPECT_EQ(openDisplay(display, "T", 800, 600), 0);
 }
 
-TEST_F(Display, AFormatWithoutConverterFails) {
+TEST_F(DisplayOpen, AFormatWithoutConverterFails) {
   headlessSetFormat(PixelFormat{8, 0, 0, 0});
-  EXPECT_EQ(openDisplay("T", 800, 600), 0);
-  resetDisplayForTests();
-  headlessReset();
+  EXPECT_EQ(openDisplay(display, "T", 800, 600), 0);
+  restart();
   headlessSetVideoAvailable(false);
-  EXPECT_EQ(openDisplay("T", 800, 600), 0);
+  EXPECT_EQ(openDisplay(display, "T", 800, 600), 0);
   EXPECT_FALSE(headlessWindowExists());
 }
 
-TEST_F(Display, CloseTwiceReleasesOnce) {
-  ASSERT_EQ(openDisplay("T", 800, 600), 1);
+TEST_F(DisplayOpen, CloseTwiceReleasesOnce) {
+  ASSERT_EQ(openDisplay(display, "T", 800, 600), 1);
   EXPECT_EQ(headlessSurfacesAlive(), 1);
-  closeDisplay();
+  closeDisplay(display);
   EXPECT_EQ(headlessSurfacesAlive(), 0);
   EXPECT_FALSE(headlessWindowExists());
   EXPECT_TRUE(headlessScreenSaverEnabled());
-  closeDisplay();
+  closeDisplay(display);
   EXPECT_EQ(headlessSurfacesAlive(), 0);
 }
 
@@ -112,13 +114,13 @@ void keep(const HeadlessFrame& frame, void* context) {
   shown.bytes.assign(frame.firstByte, frame.firstByte + size_t(frame.pitch) * size_t(frame.height));
 }
 
-TEST_F(Display, PresentConvertsEveryRowAtThePitchWhileActive) {
+TEST_F(DisplayOpen, PresentConvertsEveryRowAtThePitchWhileActive) {
   headlessSetFormat(PixelFormat{16, 0xF800, 0x7E0, 0x1F});
   Shown shown;
   headlessSetFrameHook(keep, &shown);
-  ASSERT_EQ(openDisplay("T", 5, 3), 1);
+  ASSERT_EQ(openDisplay(display, "T", 5, 3), 1);
   const uint32_t frame[15] = {0xFFFFFF, 0x777777, 0x001122, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x777777};
-  ASSERT_EQ(presentFrame(frame), 1);
+  ASSERT_EQ(presentFrame(display, frame), 1);
   ASSERT_EQ(shown.count, 1);
   EXPECT_EQ(shown.frame, 0);
   int32_t pitch = int32_t(shown.bytes.size() / 3);
@@ -132,11 +134,11 @@ TEST_F(Display, PresentConvertsEveryRowAtThePitchWhileActive) {
   // While inactive nothing is shown, but messages still arrive.
   headlessActivate(false);
   headlessMouseMove(3, 2);
-  EXPECT_EQ(presentFrame(frame), 1);
+  EXPECT_EQ(presentFrame(display, frame), 1);
   EXPECT_EQ(shown.count, 1);
-  EXPECT_EQ(mouseX(), 3);
+  EXPECT_EQ(mouseX(display), 3);
   headlessActivate(true);
-  EXPECT_EQ(presentFrame(frame), 1);
+  EXPECT_EQ(presentFrame(display, frame), 1);
   EXPECT_EQ(shown.count, 2);
   EXPECT_EQ(shown.frame, 2);
 }

@@ -16,6 +16,7 @@ namespace {
 const uint32_t barColors[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x777777, 0x001122, 0x123456, 0xFEDCBA};
 
 uint32_t frame[800 * 600];
+Display display;
 
 void drawPattern() {
   for (int y = 0; y < 600; ++y)
@@ -29,34 +30,34 @@ void drawPattern() {
 
 int main(int argc, char** argv) {
   double limit = argc > 1 ? std::atof(argv[1]) : 20.0;
-  setCloseEndsProgram(0);
-  setDisplayOptions(1, "GO FULL SCREEN?", 0, 1);
-  if (!openDisplay("QUORVEL", 800, 600)) {
+  setCloseEndsProgram(display, 0);
+  setDisplayOptions(display, 1, "GO FULL SCREEN?", 0, 1);
+  if (!openDisplay(display, "QUORVEL", 800, 600)) {
     std::printf("open failed\n");
     return 1;
   }
-  std::printf("open %s\n", displayOptions().windowed ? "window" : "fullscreen");
+  std::printf("open %s\n", display.options.windowed ? "window" : "fullscreen");
   std::fflush(stdout);
   drawPattern();
   const int32_t keys[] = {vkHome, vkEnd, vkUp, vkDown, vkF1, vkF1 + 2, vkF10, vkF11};
   int32_t lastX = -1, lastY = -1, lastButton = 0;
   double start = clockSeconds();
   while (clockSeconds() - start < limit) {
-    if (keyState(vkEscape) == 0x8001) {
+    if (keyState(display, vkEscape) == 0x8001) {
       std::printf("escape\n");
-      closeDisplay();
+      closeDisplay(display);
       return 0;
     }
     for (int32_t key : keys) {
-      uint16_t state = keyState(key);
+      uint16_t state = keyState(display, key);
       if (state) std::printf("key %d %04x\n", key, state);
     }
-    if (mouseX() != lastX || mouseY() != lastY) std::printf("mouse %d %d\n", lastX = mouseX(), lastY = mouseY());
-    if (leftButton() != lastButton) std::printf("button %d\n", lastButton = leftButton());
+    if (mouseX(display) != lastX || mouseY(display) != lastY) std::printf("mouse %d %d\n", lastX = mouseX(display), lastY = mouseY(display));
+    if (leftButton(display) != lastButton) std::printf("button %d\n", lastButton = leftButton(display));
     std::fflush(stdout);
-    presentFrame(frame);
+    presentFrame(display, frame);
   }
   std::printf("timeout\n");
-  closeDisplay();
+  closeDisplay(display);
   return 3;
 }

@@ -48,7 +48,8 @@ void shown(const HeadlessFrame& frame, void*) { lastFrameShown = frame.frame; }
 class FrameLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetDisplayForTests();
+    closeDisplay(viewer.display);
+    viewer.display = Display{};
     headlessReset();
     musicCalls.clear();
     steps.clear();
@@ -59,7 +60,8 @@ class FrameLoop : public ::testing::Test {
   void TearDown() override {
     headlessSetInputHook(nullptr, nullptr);
     headlessSetFrameHook(nullptr, nullptr);
-    resetDisplayForTests();
+    closeDisplay(viewer.display);
+    viewer.display = Display{};
   }
 };
 

@@ -14,14 +14,15 @@ Viewer viewer;
 class Splash : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetDisplayForTests();
+    closeDisplay(viewer.display);
+    viewer.display = Display{};
     headlessReset();
     viewer.state = ViewerState{};
     viewer.state.splashStep = 100;
     for (Color& c : viewer.splashPicture.pixels) c = 0xFFFFFF;
     viewer.state.startTime = clockSeconds();
   }
-  void TearDown() override { resetDisplayForTests(); }
+  void TearDown() override { closeDisplay(viewer.display); }
 
   static double elapsed() { return clockSeconds() - viewer.state.startTime; }
   // One pass of the frame loop as far as the splash goes: a black background, the
@@ -69,7 +70,7 @@ TEST_F(Splash, DissolvesInOverNinetyNineFramesHoldsAndDissolvesOut) {
 
 TEST_F(Splash, AButtonHeldAtTheFirstSecondCopiesOnceAndEnds) {
   runUntil(1.0);
-  openDisplay("T", 800, 600);
+  openDisplay(viewer.display, "T", 800, 600);
   headlessButton(true, true);
   pass();
   EXPECT_TRUE(viewer.state.splashDone);

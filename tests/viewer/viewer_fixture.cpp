@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/keys.h"
 #include "viewer/pages.h"
 
 std::vector<MusicCall> musicCalls;
@@ -14,6 +13,10 @@ extern "C" int __wrap__Z10musicStartPKvji(const void* reference, uint32_t size, 
 }
 
 Viewer ViewerTest::viewer;
+
+void keyEvent(int32_t virtualKey, bool down) {
+  windowProcedure(ViewerTest::viewer.display, WindowMessage{down ? messageKeyDown : messageKeyUp, uint32_t(virtualKey), 0});
+}
 
 const std::string_view* ViewerTest::testPages() {
   static std::string texts[pageCount];
@@ -29,7 +32,8 @@ const std::string_view* ViewerTest::testPages() {
 }
 
 void ViewerTest::SetUp() {
-  resetKeys();
+  viewer.display = Display{};
+  setCloseEndsProgram(viewer.display, 0);
   musicCalls.clear();
   viewer.state = ViewerState{};
   viewer.state.splashDone = true;
@@ -50,7 +54,7 @@ void ViewerTest::SetUp() {
   clearFrame();
 }
 
-void ViewerTest::TearDown() { resetKeys(); }
+void ViewerTest::TearDown() { viewer.display = Display{}; }
 
 void ViewerTest::beginFrame() {
   ViewerState& state = viewer.state;

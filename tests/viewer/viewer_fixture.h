@@ -27,7 +27,12 @@ struct MusicCall {
 };
 extern std::vector<MusicCall> musicCalls;
 
+// A key going down or up, as the window's messages bring it to the viewer's display.
+void keyEvent(int32_t virtualKey, bool down);
+
 class ViewerTest : public ::testing::Test {
+  friend void keyEvent(int32_t virtualKey, bool down);
+
  protected:
   static Viewer viewer;
   static const std::string_view* testPages();  // texts of pages 1..10: "p<page> line <i>"
