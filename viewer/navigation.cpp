@@ -1,11 +1,12 @@
-// The menu, the close box and the arrow buttons with their hover highlights, and the page
-// and music requests that they and the function keys make. Called by the frame loop while
-// the interface is live (handleMenu, handleButtons) and by handleKeys (the steps below).
-#include "viewer/navigation.h"
-
+// The menu, the close box and the arrow buttons with their hover highlights, and
+// handleKeys, the live interface's keyboard step: the page and music requests that the
+// controls and the function keys make, and the keys that scroll the text view. Called by
+// the frame loop while the interface is live.
 #include "music/player.h"
 #include "platform/keys.h"
 #include "render/triangle.h"
+#include "viewer/text_view.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ constexpr Button closeBox = {0, 0, 10, 10, 0, 0, 12, 8};
 constexpr Button downArrow = {712, 182, 729, 198, 712, 182, 729, 198};
 constexpr Button upArrow = {739, 182, 756, 198, 739, 182, 756, 198};
 
+// A key counts as pressed when down now or gone down since the previous query.
+bool pressed(Display& display, int32_t virtualKey) { return keyState(display, virtualKey) != 0; }
+
 // Highlights the button when the pointer is over it; true when it is clicked.
 bool pressButton(Viewer& viewer, const Button& button) {
   const ViewerState& state = viewer.state;
@@ -32,6 +36,37 @@ bool pressButton(Viewer& viewer, const Button& button) {
   fillBlendedRectangle(viewer.frame, button.lightLeft, button.lightTop, button.lightRight, button.lightBottom,
                        highlightColor);
   return state.frameLeftButton == 1;
+}
+
+// F1..F10 held: menuSelection = that page; a later key overrides an earlier one.
+void requestPagesFromKeys(Viewer& viewer) {
+  for (int32_t k = 1; k <= pageCount; ++k)
+    if (pressed(viewer.display, vkF1 + k - 1)) viewer.state.menuSelection = k;
+}
+
+// F11 or menu entry 11: switches the music on or off, at most once every 40 frames.
+void handleMusicSwitch(Viewer& viewer) {
+  ViewerState& state = viewer.state;
+  // F11 is queried in every frame, so its press is consumed like every other key's.
+  bool musicKey = pressed(viewer.display, vkF11);
+  if (!musicKey && state.menuSelection != menuEntries) return;
+  // The result of musicStart is not used: a failed start still counts as switched on.
+  if (state.musicOff && state.musicLockout <= 0) {
+    state.musicOff = false;
+    musicStart(viewer.moduleBytes, static_cast<uint32_t>(state.moduleSize), 1);
+    state.musicLockout = musicLockoutFrames;
+  }
+  if (!state.musicOff && state.musicLockout <= 0) {
+    state.musicOff = true;
+    musicStart(nullptr, 0, 0);
+    state.musicLockout = musicLockoutFrames;
+  }
+}
+
+// A page request standing in menuSelection loads that page.
+void handlePageRequest(Viewer& viewer) {
+  int32_t page = viewer.state.menuSelection;
+  if (page >= 1 && page <= pageCount) loadPage(viewer, page);
 }
 
 }  // namespace
@@ -61,30 +96,26 @@ void handleButtons(Viewer& viewer) {
   if (pressButton(viewer, upArrow)) state.scrollButton = -1;
 }
 
-void requestPagesFromKeys(Viewer& viewer) {
-  for (int32_t k = 1; k <= pageCount; ++k)
-    if (keyState(viewer.display, vkF1 + k - 1) != 0) viewer.state.menuSelection = k;
-}
-
-void handleMusicSwitch(Viewer& viewer) {
+// In the order the design gives: Home, End, the page keys, the music switch, the page
+// request, then scrolling down, up, or the speed draining.
+void handleKeys(Viewer& viewer) {
   ViewerState& state = viewer.state;
-  // F11 is queried in every frame, so its press is consumed like every other key's.
-  bool musicKey = keyState(viewer.display, vkF11) != 0;
-  if (!musicKey && state.menuSelection != menuEntries) return;
-  // The result of musicStart is not used: a failed start still counts as switched on.
-  if (state.musicOff && state.musicLockout <= 0) {
-    state.musicOff = false;
-    musicStart(viewer.moduleBytes, static_cast<uint32_t>(state.moduleSize), 1);
-    state.musicLockout = musicLockoutFrames;
-  }
-  if (!state.musicOff && state.musicLockout <= 0) {
-    state.musicOff = true;
-    musicStart(nullptr, 0, 0);
-    state.musicLockout = musicLockoutFrames;
-  }
-}
+  ViewState& view = state.view;
+  Display& display = viewer.display;
+  if (pressed(display, vkHome)) jumpToTop(view);
+  if (pressed(display, vkEnd)) jumpToEnd(view);
+  requestPagesFromKeys(viewer);
+  handleMusicSwitch(viewer);
+  handlePageRequest(viewer);
 
-void handlePageRequest(Viewer& viewer) {
-  int32_t page = viewer.state.menuSelection;
-  if (page >= 1 && page <= pageCount) loadPage(viewer, page);
+  bool scrolled = false;
+  if (pressed(display, vkDown) || state.scrollButton == 1) {
+    scrollDown(view);
+    scrolled = true;
+  }
+  if (pressed(display, vkUp) || state.scrollButton == -1) {
+    scrollUp(view);
+    scrolled = true;
+  }
+  if (!scrolled) drainSpeed(view);
 }

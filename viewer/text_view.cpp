@@ -1,9 +1,8 @@
-// The text view: the visible lines of the current page, and handleKeys, the live
-// interface's keyboard step with its scrolling. Called by the frame loop.
-#include "platform/keys.h"
+// The text view: the visible lines of the current page, and the scrolling steps that
+// handleKeys (navigation.cpp) runs for the keys and the arrow buttons.
+#include "viewer/text_view.h"
+
 #include "render/font.h"
-#include "viewer/navigation.h"
-#include "viewer/viewer.h"
 
 namespace {
 
@@ -14,7 +13,25 @@ constexpr int32_t maxSpeed = 7;      // pixels per frame
 constexpr int32_t downScrollMargin = 34;
 constexpr int32_t endMargin = 33;
 
-bool pressed(Display& display, int32_t virtualKey) { return keyState(display, virtualKey) != 0; }
+}  // namespace
+
+void drawVisibleLines(Viewer& viewer) {
+  const ViewState& view = viewer.state.view;
+  const TextWindow& window = viewer.text.window;
+  for (int32_t r = 0; r < visibleRows; ++r) {
+    int32_t i = view.firstLine + r;
+    if (i < view.lineCount)
+      drawTextLine(viewer.frame, viewer.text, window.left, window.top + view.pixelOffset - lineStep + lineStep * r,
+                   viewer.viewLines.lines[i]);
+  }
+}
+
+void jumpToTop(ViewState& view) { view.firstLine = 0; }
+
+void jumpToEnd(ViewState& view) {
+  view.firstLine = view.lineCount - endMargin;
+  if (view.firstLine < 0) view.firstLine = 0;
+}
 
 void scrollDown(ViewState& view) {
   if (view.firstLine < view.lineCount - downScrollMargin && view.velocity > -maxSpeed) --view.velocity;
@@ -35,43 +52,7 @@ void scrollUp(ViewState& view) {
   }
 }
 
-}  // namespace
-
-void drawVisibleLines(Viewer& viewer) {
-  const ViewState& view = viewer.state.view;
-  const TextWindow& window = viewer.text.window;
-  for (int32_t r = 0; r < visibleRows; ++r) {
-    int32_t i = view.firstLine + r;
-    if (i < view.lineCount)
-      drawTextLine(viewer.frame, viewer.text, window.left, window.top + view.pixelOffset - lineStep + lineStep * r,
-                   viewer.viewLines.lines[i]);
-  }
-}
-
-void handleKeys(Viewer& viewer) {
-  ViewerState& state = viewer.state;
-  ViewState& view = state.view;
-  if (pressed(viewer.display, vkHome)) view.firstLine = 0;
-  if (pressed(viewer.display, vkEnd)) {
-    view.firstLine = view.lineCount - endMargin;
-    if (view.firstLine < 0) view.firstLine = 0;
-  }
-  requestPagesFromKeys(viewer);
-  handleMusicSwitch(viewer);
-  handlePageRequest(viewer);
-
-  bool scrolled = false;
-  if (pressed(viewer.display, vkDown) || state.scrollButton == 1) {
-    scrollDown(view);
-    scrolled = true;
-  }
-  if (pressed(viewer.display, vkUp) || state.scrollButton == -1) {
-    scrollUp(view);
-    scrolled = true;
-  }
-  if (!scrolled) {
-    // The speed drains back to 0; the text does not move.
-    if (view.velocity < 0) ++view.velocity;
-    if (view.velocity > 0) --view.velocity;
-  }
+void drainSpeed(ViewState& view) {
+  if (view.velocity < 0) ++view.velocity;
+  if (view.velocity > 0) --view.velocity;
 }

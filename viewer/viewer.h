@@ -118,14 +118,14 @@ void reloadIssue(Viewer& viewer);
 void fillPageTable(Viewer& viewer);
 void loadPage(Viewer& viewer, int32_t page);
 
-// Text view and keys.
+// Text view.
 void drawVisibleLines(Viewer& viewer);
-void handleKeys(Viewer& viewer);
 
-// Navigation.
+// Navigation: the controls' highlights and requests, and the keys.
 constexpr BlendColor highlightColor = 0x6E1E3CF0;
 void handleMenu(Viewer& viewer);
 void handleButtons(Viewer& viewer);
+void handleKeys(Viewer& viewer);
 
 // Ticker.
 void composeTicker(Viewer& viewer);

@@ -1,0 +1,14 @@
+// The scroll steps of the text view, run by handleKeys (navigation.cpp) once per frame.
+// Main thread only.
+#pragma once
+#include "viewer/viewer.h"
+
+// Home: firstLine 0; pixelOffset and velocity stay.
+void jumpToTop(ViewState& view);
+// End: firstLine lineCount - 33, not below 0; pixelOffset and velocity stay.
+void jumpToEnd(ViewState& view);
+// One frame of scrolling down (the text moves up) or up, speeding up to 7 pixels a frame.
+void scrollDown(ViewState& view);
+void scrollUp(ViewState& view);
+// A frame without scrolling: the speed drains one step towards 0; the text stays.
+void drainSpeed(ViewState& view);
