@@ -10,6 +10,10 @@
 //   at 700 shot page3.png # write the frame presented in pass 700
 //   at 900 end            # leave the loop after pass 900
 //   audio music.wav       # write what the sound device played
+//
+// A script that could not do what it says is refused before anything runs: a shot of a
+// frame that is never shown (after the end, or after Escape has ended the viewer), or a
+// recording longer than a WAV file can hold.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,6 +34,7 @@ struct CaptureEvent {
   int32_t a;  // x, or the virtual key
   int32_t b;  // y
   std::string path;
+  int32_t line = 0;  // the script line it comes from
 };
 
 struct CaptureScript {
@@ -39,10 +44,19 @@ struct CaptureScript {
   std::vector<CaptureEvent> events;  // sorted by frame, then kind
   int64_t endFrame = -1;   // the last pass; -1: the last frame the script names
   std::string audioPath;   // empty: no sound is written
+  int32_t audioLine = 0;
 };
 
 // On error, message holds "line N: what is wrong" and the result is false.
 bool parseCaptureScript(const std::string& text, CaptureScript& script, std::string& message);
+
+// The number of the first pass the viewer does not present: the end's pass + 1, or the
+// frame of the first Escape the script presses, which ends the viewer before it draws.
+int64_t captureStopFrame(const CaptureScript& script);
+
+// Sound frames the device is moved through by the time the run stops (the most that
+// can be recorded: less while the music is switched off).
+uint64_t captureAudioFrames(const CaptureScript& script);
 
 // The virtual key of a key name (Escape, Home, End, Up, Down, F1..F11), or -1.
 int32_t captureKeyCode(const std::string& name);

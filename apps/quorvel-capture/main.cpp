@@ -2,8 +2,12 @@
 // it the script's input, and writes the frames the script asks for as PNG files. With
 // --issue the viewer shows the issue folder DIR in place of the one built in.
 #include <getopt.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,7 +32,7 @@ struct CaptureRun {
   size_t nextEvent;  // first event not yet fed
   size_t shotsWritten;
   bool failed;
-  uint64_t audioFrames;  // sound frames the device has been moved through
+  uint64_t audioFrames;  // sound frames the scripted clock has reached
 };
 
 CaptureRun run;
@@ -68,20 +72,28 @@ void writeShot(const HeadlessFrame& frame, const std::string& path) {
 }
 
 // The sound device plays in step with the scripted clock: each pass moves it on by a
-// pass's worth of frames. Before it moves, the player's thread is given the time to refill
-// what the device has finished, so the recording holds every block the player rendered,
-// in order and without gaps, however fast the capture runs.
+// pass's worth of frames, so a span of time records the same sound at every frame rate.
+// It moves only through sound the player has written. Before each step the player is left
+// to refill every block the device has finished: it refills all but the block being
+// played, so that is done once 16 blocks stand written beyond the start of the played
+// block, which the player's thread always reaches. A step then goes at most to the start
+// of the newest written block: the device never plays the ring empty, which the player
+// would take for a full ring. A pass longer than that (at low frame rates) is played in
+// several steps.
 void playSound(int64_t frame) {
   if (run.script.audioPath.empty()) return;
+  constexpr uint64_t framesPerBlock = audioBlockBytes / audioBytesPerFrame;
   uint64_t due = uint64_t(frame) * audioFramesPerSecond / run.script.fps;
-  if (!headlessAudioIsQueued()) {
-    run.audioFrames = due;
-    return;
+  // While the music is off or paused the device stands still and the clock moves on.
+  while (run.audioFrames < due && headlessAudioIsQueued() && !headlessAudioIsPaused()) {
+    uint64_t played = audioBytesPlayed() / audioBytesPerFrame;
+    uint64_t caughtUp = played / framesPerBlock + audioLoopBlocks;
+    uint64_t written;
+    while ((written = headlessAudioBlocksWritten()) < caughtUp) sleepMs(1);
+    uint64_t step = std::min(due - run.audioFrames, (written - 1) * framesPerBlock - played);
+    headlessAudioAdvance(uint32_t(step * audioBytesPerFrame));
+    run.audioFrames += step;
   }
-  uint64_t caughtUp = audioBytesPlayed() / audioBlockBytes + audioLoopBlocks;
-  // A player that has stopped refilling is waited for at most about 4 seconds.
-  for (int spins = 0; headlessAudioBlocksWritten() < caughtUp && spins < 4000; ++spins) sleepMs(1);
-  if (due > run.audioFrames) headlessAudioAdvance(uint32_t((due - run.audioFrames) * audioBytesPerFrame));
   run.audioFrames = due;
 }
 
@@ -164,16 +176,23 @@ int main(int argc, char** argv) {
   headlessSetInputHook(feedInput, nullptr);
   headlessSetFrameHook(keepFrame, nullptr);
 
-  if (!run.script.audioPath.empty()) {
+  const char* audioPath = run.script.audioPath.empty() ? nullptr : run.script.audioPath.c_str();
+  if (audioPath) {
     headlessAudioReset();
     headlessAudioSetMode(headlessAudioManual);
-    headlessAudioReserve(uint64_t(run.script.endFrame + 2) * audioFramesPerSecond / run.script.fps * audioBytesPerFrame);
+    if (!headlessAudioRecordToWav(audioPath)) {
+      std::fprintf(stderr, "quorvel-capture: cannot write %s: %s\n", audioPath, std::strerror(errno));
+      return 1;
+    }
   }
 
   int code = runViewer(viewer);
 
-  if (!run.script.audioPath.empty() && !headlessAudioWriteWav(run.script.audioPath.c_str())) {
-    std::fprintf(stderr, "quorvel-capture: cannot write %s\n", run.script.audioPath.c_str());
+  if (audioPath && !headlessAudioFinishWav()) {
+    std::fprintf(stderr, "quorvel-capture: cannot write %s: %s\n", audioPath, std::strerror(errno));
+    // What was written is not the whole recording; a device or pipe is left alone.
+    struct stat info;
+    if (stat(audioPath, &info) == 0 && S_ISREG(info.st_mode)) std::remove(audioPath);
     run.failed = true;
   }
 
@@ -182,6 +201,7 @@ int main(int argc, char** argv) {
   if (run.shotsWritten != shots) {
     std::fprintf(stderr, "quorvel-capture: wrote %zu of %zu shots (a frame that was not shown has no shot)\n",
                  run.shotsWritten, shots);
+    run.failed = true;
   }
   return run.failed ? 1 : code;
 }

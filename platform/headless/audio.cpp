@@ -1,6 +1,7 @@
 // The headless sound device: a play position moved by the test (manual mode) or by the
 // player's own writes (auto mode), and a recording of what was played.
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -25,11 +26,37 @@ struct HeadlessAudio {
   std::atomic<uint32_t> underruns{0};
   std::vector<int16_t> recording;                // appended by the side that plays
   std::atomic<uint64_t> recordedBytes{0};
+  // Where the recording goes instead, when it is written as it is played. Set and closed
+  // by the caller thread while nothing plays; written by the side that plays.
+  std::FILE* wav = nullptr;
+  int wavError = 0;  // errno of the first failed write, 0 while all went well
 };
 
 HeadlessAudio audio;
 
+// Samples in the file are little-endian, whatever the machine's order.
+void writeSamples(std::FILE* file, const uint8_t* bytes, uint32_t count) {
+  uint8_t out[audioBlockBytes];
+  while (count >= 2 && !audio.wavError) {
+    uint32_t piece = count < sizeof out ? count & ~1u : uint32_t(sizeof out);
+    for (uint32_t i = 0; i < piece; i += 2) {
+      int16_t sample;
+      std::memcpy(&sample, bytes + i, 2);
+      out[i] = uint8_t(uint16_t(sample) & 0xFF);
+      out[i + 1] = uint8_t(uint16_t(sample) >> 8);
+    }
+    if (std::fwrite(out, 1, piece, file) != piece) audio.wavError = errno ? errno : EIO;
+    bytes += piece;
+    count -= piece;
+  }
+}
+
 void record(const uint8_t* bytes, uint32_t count) {
+  if (audio.wav) {
+    writeSamples(audio.wav, bytes, count);
+    audio.recordedBytes.fetch_add(count & ~1u, std::memory_order_release);
+    return;
+  }
   size_t old = audio.recording.size();
   audio.recording.resize(old + count / 2);
   std::memcpy(audio.recording.data() + old, bytes, count & ~1u);
@@ -38,6 +65,21 @@ void record(const uint8_t* bytes, uint32_t count) {
 
 void putLittle(std::FILE* file, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xFF), file);
+}
+
+void writeWavHeader(std::FILE* file, uint32_t dataBytes) {
+  std::fwrite("RIFF", 1, 4, file);
+  putLittle(file, 36 + dataBytes, 4);
+  std::fwrite("WAVEfmt ", 1, 8, file);
+  putLittle(file, 16, 4);
+  putLittle(file, 1, 2);  // PCM
+  putLittle(file, 2, 2);
+  putLittle(file, audioFramesPerSecond, 4);
+  putLittle(file, audioFramesPerSecond * audioBytesPerFrame, 4);
+  putLittle(file, audioBytesPerFrame, 2);
+  putLittle(file, 16, 2);
+  std::fwrite("data", 1, 4, file);
+  putLittle(file, dataBytes, 4);
 }
 
 }  // namespace
@@ -115,6 +157,8 @@ void headlessAudioReset() {
   audio.mode = headlessAudioManual;
   audio.recording.clear();
   audio.recordedBytes = 0;
+  if (audio.wav) std::fclose(audio.wav);  // a file never finished keeps its sizes of 0
+  audio.wav = nullptr;
   audio.openCount = 0;
   audio.blocksWritten = 0;
   audio.underruns = 0;
@@ -152,24 +196,48 @@ void headlessAudioClearRecording() {
 }
 
 bool headlessAudioWriteWav(const char* path) {
+  if (audio.recording.size() * 2 > headlessWavMaxDataBytes) return false;
   std::FILE* file = std::fopen(path, "wb");
   if (!file) return false;
-  uint32_t dataBytes = uint32_t(audio.recording.size() * 2);
-  std::fwrite("RIFF", 1, 4, file);
-  putLittle(file, 36 + dataBytes, 4);
-  std::fwrite("WAVEfmt ", 1, 8, file);
-  putLittle(file, 16, 4);
-  putLittle(file, 1, 2);  // PCM
-  putLittle(file, 2, 2);
-  putLittle(file, audioFramesPerSecond, 4);
-  putLittle(file, audioFramesPerSecond * audioBytesPerFrame, 4);
-  putLittle(file, audioBytesPerFrame, 2);
-  putLittle(file, 16, 2);
-  std::fwrite("data", 1, 4, file);
-  putLittle(file, dataBytes, 4);
+  writeWavHeader(file, uint32_t(audio.recording.size() * 2));
   for (int16_t sample : audio.recording) putLittle(file, uint16_t(sample), 2);
   bool good = std::ferror(file) == 0;
   return std::fclose(file) == 0 && good;
+}
+
+bool headlessAudioRecordToWav(const char* path) {
+  if (audio.wav) return false;
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  // Sizes of 0 until the end: a run that never finishes leaves a file that claims nothing.
+  writeWavHeader(file, 0);
+  if (std::ferror(file)) {
+    int error = errno;
+    std::fclose(file);
+    errno = error;
+    return false;
+  }
+  audio.wav = file;
+  audio.wavError = 0;
+  audio.recordedBytes = 0;
+  return true;
+}
+
+bool headlessAudioFinishWav() {
+  std::FILE* file = audio.wav;
+  if (!file) return false;
+  audio.wav = nullptr;
+  uint64_t dataBytes = audio.recordedBytes.load();
+  int error = audio.wavError;
+  if (!error && dataBytes > headlessWavMaxDataBytes) error = EFBIG;
+  if (!error && (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0)) error = errno;
+  if (!error) {
+    writeWavHeader(file, uint32_t(dataBytes));
+    if (std::fflush(file) != 0 || std::ferror(file)) error = errno ? errno : EIO;
+  }
+  if (std::fclose(file) != 0 && !error) error = errno;
+  errno = error;
+  return error == 0;
 }
 
 bool headlessAudioIsOpen() { return audio.open; }

@@ -26,8 +26,19 @@ void headlessAudioReserve(uint64_t bytes);
 // Read it only while the device is closed or the player's output thread is stopped.
 const int16_t* headlessAudioRecording();
 void headlessAudioClearRecording();
+// Most sound bytes a WAV file can say it holds: its sizes are 32-bit and the RIFF size
+// counts 36 bytes of header besides the data; whole frames only.
+constexpr uint64_t headlessWavMaxDataBytes = (0xFFFFFFFFull - 36) / 4 * 4;
 // Writes the recording as a WAV file (44100 Hz, 16-bit, stereo). False on a write error.
 bool headlessAudioWriteWav(const char* path);
+// From now on the recording goes to a WAV file as it is played, in place of memory, so a
+// recording of any length takes no more memory than a short one. The header is written at
+// once with sizes of 0 and completed by headlessAudioFinishWav. False (errno says why):
+// the file cannot be written. Only while nothing plays.
+bool headlessAudioRecordToWav(const char* path);
+// Completes the header and closes the file. False (errno says why) if any write failed
+// or the recording is longer than a WAV file can hold. Only while nothing plays.
+bool headlessAudioFinishWav();
 
 // Inspection.
 bool headlessAudioIsOpen();

@@ -54,4 +54,67 @@ TEST(CaptureScript, MalformedLinesAreErrorsWithTheirNumber) {
   }
 }
 
+
+// Scripts whose every line is well formed but which ask for what no run can give: each is
+// refused before anything runs, at the line that asks for it.
+TEST(CaptureScript, WhatNoRunCanGiveIsRefusedAtItsLine) {
+  struct Case {
+    const char* script;
+    const char* error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"at 5 end\nat 10 shot a.png\n", "line 2: shot at frame 10 is never shown: the script ends at frame 5 (line 1)"},
+      {"at 30 shot b.png\nat 20 shot a.png\nat 5 end\n",
+       "line 1: shot at frame 30 is never shown: the script ends at frame 5 (line 3)"},
+      {"at 5 end\nat 5 shot a.png\n", ""},
+      {"at 3 hold Escape 2\nat 7 shot a.png\nat 9 end\n",
+       "line 2: shot at frame 7 is never shown: Escape at frame 3 (line 1) ends the viewer first"},
+      {"at 3 press Escape\nat 3 shot a.png\n",
+       "line 2: shot at frame 3 is never shown: Escape at frame 3 (line 1) ends the viewer first"},
+      {"at 3 press Escape\nat 2 shot a.png\nat 9 end\n", ""},
+      {"at 9 end\nat 12 press Escape\nat 10 shot a.png\n",
+       "line 3: shot at frame 10 is never shown: the script ends at frame 9 (line 1)"},
+      // A WAV file holds 1,073,741,814 frames: 24347.9 s.
+      {"fps 1\naudio a.wav\nat 24346 end\n", ""},
+      {"fps 1\naudio a.wav\nat 24347 end\n",
+       "line 2: audio would record 6:45:48 of sound, more than a WAV file holds (6:45:47 at most)"},
+      {"fps 1\naudio big.wav\nat 100000000 end\n",
+       "line 2: audio would record 27777:46:41 of sound, more than a WAV file holds (6:45:47 at most)"},
+      {"at 100000000 end\naudio a.wav\n",
+       "line 2: audio would record 462:57:47 of sound, more than a WAV file holds (6:45:47 at most)"},
+      {"fps 1\naudio a.wav\nat 100 press Escape\nat 100000000 end\n", ""},  // Escape stops the recording
+      {"fps 1\nat 100000000 end\n", ""},                                      // no sound, nothing to hold
+  };
+  for (const Case& c : cases) {
+    CaptureScript s;
+    std::string error;
+    bool accepted = parseCaptureScript(c.script, s, error);
+    EXPECT_EQ(accepted, c.error[0] == 0) << c.script;
+    EXPECT_EQ(accepted ? "" : error, c.error) << c.script;
+  }
+}
+
+TEST(CaptureScript, TheRunStopsAtTheEndOrAtTheFirstEscape) {
+  struct Case {
+    const char* script;
+    int64_t stopFrame;
+    uint64_t audioFrames;
+  };
+  const Case cases[] = {
+      {"at 119 end\n", 120, 88200},
+      {"fps 13\nat 51 end\n", 52, 176400},
+      {"fps 7\nat 3 end\n", 4, 25200},
+      {"fps 1000\nat 0 end\n", 1, 44},  // a pass of 44.1 frames, rounded down
+      {"at 50 press Escape\nat 40 hold Escape 20\nat 90 end\n", 40, 29400},
+      {"at 90 end\nat 95 press Escape\n", 91, 66885},
+  };
+  for (const Case& c : cases) {
+    CaptureScript s;
+    std::string error;
+    ASSERT_TRUE(parseCaptureScript(c.script, s, error)) << c.script << error;
+    EXPECT_EQ(captureStopFrame(s), c.stopFrame) << c.script;
+    EXPECT_EQ(captureAudioFrames(s), c.audioFrames) << c.script;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,156 @@
+// The capture tool run as a user runs it: the messages and exit codes of scripts it
+// refuses or cannot carry out, and the sound it records, which must be the same for the
+// same span of time at every frame rate.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifndef QUORVEL_CAPTURE
+#error "QUORVEL_CAPTURE names the capture tool"
+#endif
+
+namespace {
+
+struct Outcome {
+  int status;          // the exit code, or -1 when the program did not exit normally
+  std::string output;  // stdout and stderr together
+};
+
+class CaptureRun : public ::testing::Test {
+ protected:
+  std::string dir;
+
+  void SetUp() override {
+    char name[] = "/tmp/capture-run-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  bool exists(const std::string& name) const {
+    struct stat info;
+    return stat(path(name).c_str(), &info) == 0;
+  }
+
+  // Writes the script as s.script in the test's folder and runs the tool there on it.
+  Outcome capture(const std::string& script) {
+    FILE* f = std::fopen(path("s.script").c_str(), "wb");
+    if (!f) return {-1, "cannot write the script"};
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    std::string command = "cd '" + dir + "' && '" QUORVEL_CAPTURE "' s.script 2>&1 </dev/null";
+    Outcome result{-1, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    int status = pclose(pipe);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    return result;
+  }
+
+  std::vector<uint8_t> readFile(const std::string& name) const {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path(name).c_str(), "rb");
+    if (!f) return bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return bytes;
+  }
+};
+
+uint32_t little32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+TEST_F(CaptureRun, MessagesAndExitCodes) {
+  struct Case {
+    const char* script;
+    int status;
+    const char* output;
+    const char* made;     // a file the run leaves, or empty
+    const char* notMade;  // a file the run must not leave, or empty
+  };
+  const Case cases[] = {
+      // A shot nobody can take is an error of the script: nothing runs.
+      {"at 5 end\nat 10 shot late.png\n", 2,
+       "s.script: 2: shot at frame 10 is never shown: the script ends at frame 5 (line 1)\n", "", "late.png"},
+      {"at 3 press Escape\nat 2 shot early.png\nat 4 shot late.png\nat 9 end\n", 2,
+       "s.script: 3: shot at frame 4 is never shown: Escape at frame 3 (line 1) ends the viewer first\n", "",
+       "early.png"},
+      // The frame before Escape is the last one shown.
+      {"at 3 press Escape\nat 2 shot early.png\nat 9 end\n", 0, "", "early.png", ""},
+      {"at 5 end\nat 5 shot last.png\n", 0, "", "last.png", ""},
+      // A recording no WAV file can hold is refused before anything is written.
+      {"fps 1\naudio big.wav\nat 100000000 end\n", 2,
+       "s.script: 2: audio would record 27777:46:41 of sound, more than a WAV file holds (6:45:47 at most)\n", "",
+       "big.wav"},
+      // A recording that cannot be written is reported, and no part of it is left.
+      {"audio no/such/folder.wav\nat 3 end\n", 1, "quorvel-capture: cannot write no/such/folder.wav: No such file or directory\n",
+       "", ""},
+      {"audio /dev/full\nat 30 shot shown.png\n", 1, "quorvel-capture: cannot write /dev/full: No space left on device\n",
+       "shown.png", ""},
+      {"audio sound.wav\nat 3 end\n", 0, "", "sound.wav", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Outcome o = capture(c.script);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.output, c.output);
+    if (c.made[0]) {
+      EXPECT_TRUE(exists(c.made)) << c.made;
+    }
+    if (c.notMade[0]) {
+      EXPECT_FALSE(exists(c.notMade)) << c.notMade;
+    }
+    std::system(("rm -f '" + dir + "'/*.png '" + dir + "'/*.wav").c_str());
+  }
+}
+
+// Four seconds of the issue at 1, 2, 13 and 60 frames per second: at 1 and 2 a pass is
+// longer than the device's ring, at 13 it is not a whole number of sound frames (3392.3),
+// at 60 it is what the golden recordings are made at. All four must be the same file.
+TEST_F(CaptureRun, TheSameSpanOfTimeRecordsTheSameSoundAtEveryFrameRate) {
+  constexpr uint32_t seconds = 4;
+  constexpr uint32_t dataBytes = seconds * 44100 * 4;
+  const uint32_t rates[] = {60, 1, 2, 13};
+  std::vector<uint8_t> first;
+  for (uint32_t fps : rates) {
+    SCOPED_TRACE(fps);
+    std::string name = "fps" + std::to_string(fps) + ".wav";
+    Outcome o = capture("fps " + std::to_string(fps) + "\naudio " + name + "\nat " + std::to_string(seconds * fps - 1) +
+                        " end\n");
+    ASSERT_EQ(o.status, 0) << o.output;
+    std::vector<uint8_t> wav = readFile(name);
+    ASSERT_EQ(wav.size(), 44u + dataBytes);
+    EXPECT_EQ(little32(wav, 4), 36u + dataBytes);  // RIFF size
+    EXPECT_EQ(little32(wav, 40), dataBytes);       // data size
+    if (first.empty()) {
+      first = wav;
+      // Music, not silence: most blocks of 1024 frames hold sound.
+      size_t sounding = 0;
+      for (size_t block = 44; block + 4096 <= wav.size(); block += 4096) {
+        bool any = false;
+        for (size_t i = block; i < block + 4096 && !any; ++i) any = wav[i] != 0;
+        sounding += any;
+      }
+      EXPECT_GT(sounding, size_t(dataBytes / 4096 * 9 / 10));
+      continue;
+    }
+    size_t differ = 0;
+    while (differ < wav.size() && wav[differ] == first[differ]) ++differ;
+    EXPECT_EQ(differ, wav.size()) << "first difference at sound frame " << (differ - 44) / 4;
+  }
+}
+
+}  // namespace
