@@ -4,9 +4,13 @@
 // The carried forms (CP437 pages, 24-bit bitmaps) are written beside it and included from
 // there.
 //
-//   quorvel-embed ISSUE_DIR OUT.cpp
+//   quorvel-embed [--portable] ISSUE_DIR OUT.cpp
+//
+// With --portable the bytes are written out as string literals instead, for targets whose
+// assembler has no .incbin (WebAssembly).
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,13 +34,29 @@ bool writeFile(const std::string& path, const void* bytes, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+// The bytes as adjacent string literals of three-digit octal escapes (never ambiguous with
+// the byte after them); the literal's own NUL ends the data, as .byte 0 does.
+std::string literalBytes(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 4 + bytes.size() / 16);
+  char escape[5];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 64 == 0) out += i ? "\"\n    \"" : "\n    \"";
+    std::snprintf(escape, sizeof escape, "\\%03o", bytes[i]);
+    out += escape;
+  }
+  return out + (bytes.empty() ? "\"\"" : "\"");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: quorvel-embed ISSUE_DIR OUT.cpp\n");
+  bool portable = argc == 4 && std::strcmp(argv[1], "--portable") == 0;
+  if (argc != 3 && !portable) {
+    std::fprintf(stderr, "usage: quorvel-embed [--portable] ISSUE_DIR OUT.cpp\n");
     return 2;
   }
+  if (portable) ++argv;
   std::string folder = argv[1];
   std::string outPath = argv[2];
   IssueData issue;
@@ -51,15 +71,19 @@ int main(int argc, char** argv) {
   std::string table;
   int index = 0;
   for (const IssueEntry& entry : issue.entries) {
-    std::string dataPath = outPath + "." + std::to_string(index) + ".bin";
-    if (!writeFile(dataPath, entry.bytes.data(), entry.bytes.size())) {
-      std::fprintf(stderr, "%s: cannot write\n", dataPath.c_str());
-      return 1;
-    }
     std::string symbol = "quorvelAsset" + std::to_string(index);
-    out += "__asm__(\".section .rodata\\n.balign 16\\n.type " + symbol + ", @object\\n" + symbol +
-           ":\\n.incbin " + quoted(dataPath) + "\\n.byte 0\\n.previous\\n\");\n";
-    out += "extern \"C\" const uint8_t " + symbol + "[];\n";
+    if (portable) {
+      out += "alignas(16) extern \"C\" const uint8_t " + symbol + "[] =" + literalBytes(entry.bytes) + ";\n";
+    } else {
+      std::string dataPath = outPath + "." + std::to_string(index) + ".bin";
+      if (!writeFile(dataPath, entry.bytes.data(), entry.bytes.size())) {
+        std::fprintf(stderr, "%s: cannot write\n", dataPath.c_str());
+        return 1;
+      }
+      out += "__asm__(\".section .rodata\\n.balign 16\\n.type " + symbol + ", @object\\n" + symbol +
+             ":\\n.incbin " + quoted(dataPath) + "\\n.byte 0\\n.previous\\n\");\n";
+      out += "extern \"C\" const uint8_t " + symbol + "[];\n";
+    }
     table += "    {\"" + entry.name + "\", " + symbol + ", " + std::to_string(entry.bytes.size()) + "u},\n";
     ++index;
   }

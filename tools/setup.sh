@@ -2,14 +2,16 @@
 # Sets up a fresh Debian machine and builds:
 #   tools/setup.sh run    installs what the viewer needs, builds it and runs it
 #   tools/setup.sh test   installs what the tests need, builds everything and runs the tests
+#   tools/setup.sh web    installs emscripten and builds the browser version into build-web/
+#   tools/setup.sh web-test  the same, then the browser version's tests (node and Chromium)
 # JOBS sets how many compile jobs and tests run at once (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-}
 case "$mode" in
-  run | test) ;;
-  *) echo "usage: tools/setup.sh run|test" >&2; exit 2 ;;
+  run | test | web | web-test) ;;
+  *) echo "usage: tools/setup.sh run|test|web|web-test" >&2; exit 2 ;;
 esac
 
 # What the programs need to build (libpng: the issue's PNG pictures, at build time and for
@@ -20,6 +22,10 @@ framework_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 test_packages=(python3 bc xvfb xdotool xfonts-base x11-utils x11-xserver-utils openbox imagemagick sox clang libclang-rt-14-dev)
 # Game music in XM form, played by the tests as modules made by others.
 test_data_packages=(heroes-sound-tracks)
+# The browser version: Debian's emscripten (its prebuilt libraries; nothing is downloaded),
+# and for its tests node's capture run beside the native one and a headless Chromium.
+web_packages=(emscripten)
+web_test_packages=(chromium python3 imagemagick)
 
 missing() {
   local p
@@ -41,6 +47,26 @@ install() {
 }
 
 install "${build_packages[@]}"
+if [ "$mode" = web ] || [ "$mode" = web-test ]; then
+  install "${web_packages[@]}"
+  [ "$mode" = web-test ] && install "${web_test_packages[@]}"
+  # emcc runs on node and needs Debian's node modules, whichever node is first on the PATH.
+  export NODE_PATH=/usr/share/nodejs
+  # The issue is checked and embedded by the native quorvel-embed.
+  [ -f build/CMakeCache.txt ] ||
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUORVEL_BENCHMARKS=OFF
+  ninja -C build quorvel-embed quorvel-capture
+  [ -f build-web/build/CMakeCache.txt ] ||
+    emcmake cmake -S . -B build-web/build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON \
+      -DQUORVEL_HOST_EMBED="$PWD/build/bin/quorvel-embed" -DQUORVEL_WEB_OUTPUT="$PWD/build-web"
+  ninja -C build-web/build
+  if [ "$mode" = web ]; then
+    echo "Built build-web/. Serve it with: tools/serve-web   (then open http://127.0.0.1:8000/)"
+    exit 0
+  fi
+  tests/web/run.sh
+  exit 0
+fi
 if [ "$mode" = test ]; then
   install "${framework_packages[@]}"
   install "${test_packages[@]}"

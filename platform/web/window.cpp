@@ -1,0 +1,162 @@
+// The browser backend's display: the question as an HTML dialog, an 800 x 600 canvas shown
+// at the largest whole multiple that fits the page (full screen through the Fullscreen API
+// on Yes), a draw surface in the canvas's own byte order, and the message pump that waits
+// for the next animation frame and turns the page's key, mouse and visibility events into
+// window messages and key states. The page's side of each call is in page.js. Main thread
+// only; the frame loop stays a loop, suspended (Asyncify) while the browser runs the page.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/window.h"
+
+namespace {
+
+struct WebDisplay {
+  bool videoOpen;
+  bool windowMade;
+  WindowProcedure procedure;
+  int32_t width;
+  int32_t height;
+  std::vector<uint32_t> surface;  // the draw surface: bytes R, G, B, unused, as ImageData wants
+  bool locked;
+};
+
+WebDisplay web;
+
+// Page events as the page queues them: kind, then two numbers.
+enum WebEventKind : int32_t {
+  webKeyDown = 1,   // a: virtual-key code
+  webKeyUp = 2,     // a: virtual-key code
+  webMouseMove = 3, // a, b: frame pixels
+  webButton = 4,    // a: 0 left, 2 right; b: 1 down, 0 up
+  webVisible = 5,   // a: 1 shown, 0 hidden
+  webKeysLost = 6,  // the canvas lost the keyboard
+};
+
+void deliver(int32_t kind, uint32_t wParam = 0, uint32_t lParam = 0) {
+  if (web.procedure) web.procedure(WindowMessage{kind, wParam, lParam});
+}
+
+}  // namespace
+
+EM_JS(int, webHasCanvas, (), { return quorvelPage && quorvelPage.canvas ? 1 : 0; });
+// Suspends the program until the question is answered: 1 Yes, 0 No.
+EM_JS(int, webAsk, (const char* prompt, const char* title), {
+  return Asyncify.handleSleep(function(wakeUp) { quorvelPage.ask(UTF8ToString(prompt), UTF8ToString(title), wakeUp); });
+});
+EM_JS(void, webOpenWindow, (const char* title, int32_t width, int32_t height), {
+  quorvelPage.openWindow(UTF8ToString(title), width, height);
+});
+EM_JS(int, webFullScreen, (), { return quorvelPage.fullScreen() ? 1 : 0; });
+EM_JS(void, webCloseWindow, (), { quorvelPage.closeWindow(); });
+EM_JS(void, webPresent, (const uint32_t* pixels, int32_t width, int32_t height), {
+  quorvelPage.present(pixels, width, height);
+});
+// Suspends the program until the browser's next animation frame.
+EM_JS(void, webWaitForFrame, (), {
+  return Asyncify.handleSleep(function(wakeUp) { quorvelPage.waitForFrame(wakeUp); });
+});
+EM_JS(int, webNextEvent, (int32_t* event), { return quorvelPage.nextEvent(event) ? 1 : 0; });
+EM_JS(void, webShowPointer, (int show), { quorvelPage.showPointer(show != 0); });
+
+int openVideo() {
+  if (!webHasCanvas()) return 0;
+  web.videoOpen = true;
+  return 1;
+}
+
+void closeVideo() { web.videoOpen = false; }
+
+int askYesNo(const char* prompt, const char* title) { return webAsk(prompt ? prompt : "", title ? title : ""); }
+
+int createWindow(const char* title, int32_t width, int32_t height, bool, WindowProcedure procedure) {
+  if (!web.videoOpen || width <= 0 || height <= 0) return 0;
+  web.procedure = procedure;
+  web.width = width;
+  web.height = height;
+  webOpenWindow(title, width, height);
+  web.windowMade = true;
+  // The page is in front when it starts the program.
+  deliver(messageActivateApp, 1);
+  return 1;
+}
+
+// The page went full screen when Yes was clicked (only a click may ask for it); the canvas
+// keeps its size at every depth, so the first depth tried is the one.
+int setFullScreenMode(int32_t width, int32_t height, int32_t) {
+  if (!web.windowMade || width != web.width || height != web.height) return 0;
+  return webFullScreen();
+}
+
+void destroyWindow() {
+  if (web.windowMade) webCloseWindow();
+  web.windowMade = false;
+  web.procedure = nullptr;
+}
+
+int createDrawSurface(int32_t width, int32_t height) {
+  if (!web.windowMade || width <= 0 || height <= 0) return 0;
+  web.surface.assign(size_t(width) * size_t(height), 0);
+  return 1;
+}
+
+// Little-endian words whose bytes are R, G, B: red in the low byte.
+int drawSurfaceFormat(PixelFormat* format) {
+  if (web.surface.empty()) return 0;
+  *format = PixelFormat{32, 0xFF, 0xFF00, 0xFF0000};
+  return 1;
+}
+
+int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
+  if (web.surface.empty() || web.locked) return 0;
+  web.locked = true;
+  *firstByte = reinterpret_cast<uint8_t*>(web.surface.data());
+  *pitch = web.width * 4;
+  return 1;
+}
+
+void unlockDrawSurface() { web.locked = false; }
+
+// The canvas is repainted by the browser; the pacing is the wait for the animation frame.
+void showDrawSurface() {
+  if (!web.surface.empty()) webPresent(web.surface.data(), web.width, web.height);
+}
+
+void repaintDrawSurface() {}
+
+void releaseDrawSurface() {
+  web.surface.clear();
+  web.surface.shrink_to_fit();
+  web.locked = false;
+}
+
+void pumpMessages() {
+  if (!web.windowMade) return;
+  webWaitForFrame();
+  int32_t event[3];
+  while (webNextEvent(event)) {
+    switch (event[0]) {
+      case webKeyDown:
+        keyEvent(event[1], true);
+        deliver(messageKeyDown, uint32_t(event[1]));
+        break;
+      case webKeyUp: keyEvent(event[1], false); break;
+      case webMouseMove: deliver(messageMouseMove, 0, uint32_t(event[1] & 0xFFFF) | uint32_t(event[2] & 0xFFFF) << 16); break;
+      case webButton:
+        if (event[1] == 0) deliver(event[2] ? messageLeftDown : messageLeftUp);
+        if (event[1] == 2) deliver(event[2] ? messageRightDown : messageRightUp);
+        break;
+      case webVisible: deliver(messageActivateApp, uint32_t(event[1])); break;
+      case webKeysLost: resetKeys(); break;
+      default: break;
+    }
+  }
+}
+
+void showSystemPointer(bool show) { webShowPointer(show ? 1 : 0); }
+
+// A page cannot hold the screen saver off without asking (the Wake Lock API); nothing to do.
+void setScreenSaverEnabled(bool) {}
