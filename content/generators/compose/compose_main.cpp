@@ -1,8 +1,9 @@
 // The issue's module generator: synthesizes the instruments, writes out the composition and
 // saves it as an XM file. The output depends on nothing but this program.
 //
-//   quorvel-compose OUT.xm          write the module
-//   quorvel-compose --check FILE    exit 0 when FILE holds exactly the bytes it would write
+//   quorvel-compose [--example] OUT.xm          write the module
+//   quorvel-compose [--example] --check FILE    exit 0 when FILE holds exactly the bytes it would write
+// --example: the example issue's module (content/example/issue.xm) in place of the issue's.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -34,12 +35,17 @@ int check(const char* path, const std::vector<uint8_t>& expected) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return check(argv[2], writeXmModule(composeModule()));
+  bool example = argc >= 2 && std::strcmp(argv[1], "--example") == 0;
+  if (example) {
+    --argc;
+    ++argv;
+  }
+  XmModule module = example ? composeExampleModule() : composeModule();
+  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return check(argv[2], writeXmModule(module));
   if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: quorvel-compose OUT.xm | quorvel-compose --check FILE\n");
+    std::fprintf(stderr, "usage: quorvel-compose [--example] OUT.xm | quorvel-compose [--example] --check FILE\n");
     return 2;
   }
-  XmModule module = composeModule();
   if (!writeXmFile(module, argv[1])) {
     std::fprintf(stderr, "quorvel-compose: cannot write %s\n", argv[1]);
     return 1;

@@ -4,3 +4,5 @@
 
 // The whole module: header, order list, patterns and the synthesized instruments.
 XmModule composeModule();
+// The example issue's short loop (content/example/issue.xm).
+XmModule composeExampleModule();
