@@ -1,0 +1,107 @@
+// --watch: a changed folder is taken up after its files stand still, a change that fails
+// its checks leaves the last good issue in place, and the viewer keeps its page and, where
+// the page still has it, its scroll position.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "issue/runtime.h"
+#include "platform/embedded.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class IssueWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("quorvel-watch-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::copy(QUORVEL_EXAMPLE_DIR, folder, fs::copy_options::recursive);
+    IssueData data;
+    ASSERT_TRUE(showIssueFolder(folder.string(), data));
+    watchStart(watch, folder.string(), std::move(data));
+  }
+  void TearDown() override {
+    useEmbeddedTable(nullptr, 0);
+    fs::remove_all(folder);
+  }
+  void write(const char* name, const std::string& text) {
+    FILE* f = std::fopen((folder / name).string().c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  static std::string lines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + "\n";
+    return text;
+  }
+  static std::string embedded(const char* name) {
+    EmbeddedData data = findEmbeddedData(name);
+    return std::string(reinterpret_cast<const char*>(data.bytes), data.size);
+  }
+  fs::path folder;
+  IssueWatch watch;
+};
+
+TEST_F(IssueWatchTest, TakesUpAChangeOnceTheFilesStandStill) {
+  EXPECT_FALSE(watchPoll(watch, 0.0));
+  write("pages/page03.txt", "a new chart\n");
+  EXPECT_FALSE(watchPoll(watch, 0.05));  // not yet time to look
+  EXPECT_FALSE(watchPoll(watch, 0.11));  // seen, and looked at again before reading
+  EXPECT_TRUE(watchPoll(watch, 0.22));   // 0.22 s after the change: well within half a second
+  EXPECT_EQ(embedded("pages/page03.txt"), "a new chart\n");
+  EXPECT_FALSE(watchPoll(watch, 0.33));  // nothing changed since
+}
+
+TEST_F(IssueWatchTest, AFailingChangeKeepsTheLastGoodIssue) {
+  write("pages/page03.txt", "good\n");
+  watchPoll(watch, 0.11);
+  ASSERT_TRUE(watchPoll(watch, 0.22));
+  write("pages/page03.txt", std::string(81, 'x') + "\n");
+  EXPECT_FALSE(watchPoll(watch, 0.33));
+  EXPECT_FALSE(watchPoll(watch, 0.44));  // read, refused, its problem printed
+  EXPECT_EQ(embedded("pages/page03.txt"), "good\n");
+  EXPECT_FALSE(watchPoll(watch, 0.55));  // and not read again until the next change
+  write("pages/page03.txt", "fixed\n");
+  EXPECT_FALSE(watchPoll(watch, 0.66));
+  EXPECT_TRUE(watchPoll(watch, 0.77));
+  EXPECT_EQ(embedded("pages/page03.txt"), "fixed\n");
+}
+
+TEST_F(IssueWatchTest, TheViewerKeepsItsPageAndScrollPosition) {
+  static Viewer viewer;
+  write("pages/page04.txt", lines(200));
+  watchPoll(watch, 0.11);
+  ASSERT_TRUE(watchPoll(watch, 0.22));
+  reloadIssue(viewer);  // as at start: page 1
+  EXPECT_EQ(viewer.state.currentPage, 1);
+  loadPage(viewer, 4);
+  viewer.state.view.firstLine = 120;
+  viewer.state.view.pixelOffset = 5;
+
+  // Still long enough: the page stays where it was.
+  write("pages/page04.txt", "changed\n" + lines(199));
+  watchPoll(watch, 0.33);
+  ASSERT_TRUE(watchPoll(watch, 0.44));
+  reloadIssue(viewer);
+  EXPECT_EQ(viewer.state.currentPage, 4);
+  EXPECT_EQ(viewer.state.view.lineCount, 200);
+  EXPECT_EQ(viewer.state.view.firstLine, 120);
+  EXPECT_EQ(viewer.state.view.pixelOffset, 5);
+  EXPECT_EQ(viewer.viewLines.lines[0], "changed");
+
+  // Shorter than the position: the page shows its end, as End would put it.
+  write("pages/page04.txt", lines(100));
+  watchPoll(watch, 0.55);
+  ASSERT_TRUE(watchPoll(watch, 0.66));
+  reloadIssue(viewer);
+  EXPECT_EQ(viewer.state.currentPage, 4);
+  EXPECT_EQ(viewer.state.view.lineCount, 100);
+  EXPECT_EQ(viewer.state.view.firstLine, 100 - 33);
+}
+
+}  // namespace
