@@ -2,14 +2,13 @@
 // at the largest whole multiple that fits the page (full screen through the Fullscreen API
 // on Yes), a draw surface in the canvas's own byte order, and the message pump that waits
 // for the next animation frame and turns the page's key, mouse and visibility events into
-// window messages and key states. The page's side of each call is in page.js. Main thread
+// window messages (keys included). The page's side of each call is in page.js. Main thread
 // only; the frame loop stays a loop, suspended (Asyncify) while the browser runs the page.
 #include <emscripten.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "platform/keys.h"
 #include "platform/window.h"
 
 namespace {
@@ -18,6 +17,7 @@ struct WebDisplay {
   bool videoOpen;
   bool windowMade;
   WindowProcedure procedure;
+  void* procedureContext;
   int32_t width;
   int32_t height;
   std::vector<uint32_t> surface;  // the draw surface: bytes R, G, B, unused, as ImageData wants
@@ -33,11 +33,10 @@ enum WebEventKind : int32_t {
   webMouseMove = 3, // a, b: frame pixels
   webButton = 4,    // a: 0 left, 2 right; b: 1 down, 0 up
   webVisible = 5,   // a: 1 shown, 0 hidden
-  webKeysLost = 6,  // the canvas lost the keyboard
 };
 
 void deliver(int32_t kind, uint32_t wParam = 0, uint32_t lParam = 0) {
-  if (web.procedure) web.procedure(WindowMessage{kind, wParam, lParam});
+  if (web.procedure) web.procedure(web.procedureContext, WindowMessage{kind, wParam, lParam});
 }
 
 }  // namespace
@@ -72,9 +71,10 @@ void closeVideo() { web.videoOpen = false; }
 
 int askYesNo(const char* prompt, const char* title) { return webAsk(prompt ? prompt : "", title ? title : ""); }
 
-int createWindow(const char* title, int32_t width, int32_t height, bool, WindowProcedure procedure) {
+int createWindow(const char* title, int32_t width, int32_t height, bool, WindowProcedure procedure, void* context) {
   if (!web.videoOpen || width <= 0 || height <= 0) return 0;
   web.procedure = procedure;
+  web.procedureContext = context;
   web.width = width;
   web.height = height;
   webOpenWindow(title, width, height);
@@ -95,6 +95,7 @@ void destroyWindow() {
   if (web.windowMade) webCloseWindow();
   web.windowMade = false;
   web.procedure = nullptr;
+  web.procedureContext = nullptr;
 }
 
 int createDrawSurface(int32_t width, int32_t height) {
@@ -139,18 +140,14 @@ void pumpMessages() {
   int32_t event[3];
   while (webNextEvent(event)) {
     switch (event[0]) {
-      case webKeyDown:
-        keyEvent(event[1], true);
-        deliver(messageKeyDown, uint32_t(event[1]));
-        break;
-      case webKeyUp: keyEvent(event[1], false); break;
+      case webKeyDown: deliver(messageKeyDown, uint32_t(event[1])); break;
+      case webKeyUp: deliver(messageKeyUp, uint32_t(event[1])); break;
       case webMouseMove: deliver(messageMouseMove, 0, uint32_t(event[1] & 0xFFFF) | uint32_t(event[2] & 0xFFFF) << 16); break;
       case webButton:
         if (event[1] == 0) deliver(event[2] ? messageLeftDown : messageLeftUp);
         if (event[1] == 2) deliver(event[2] ? messageRightDown : messageRightUp);
         break;
       case webVisible: deliver(messageActivateApp, uint32_t(event[1])); break;
-      case webKeysLost: resetKeys(); break;
       default: break;
     }
   }
