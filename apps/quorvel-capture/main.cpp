@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   }
   std::string message;
   if (!parseCaptureScript(text, run.script, message)) {
-    std::fprintf(stderr, "%s:%s\n", scriptPath, message.c_str() + 4);
+    std::fprintf(stderr, "%s:%s\n", scriptPath, message.c_str() + 5);  // "line N: ..." as "SCRIPT:N: ..."
     return 2;
   }
   if (!folder.empty() && !showIssueFolder(folder, issue)) return 2;

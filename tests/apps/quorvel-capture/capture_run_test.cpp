@@ -84,16 +84,16 @@ TEST_F(CaptureRun, MessagesAndExitCodes) {
   const Case cases[] = {
       // A shot nobody can take is an error of the script: nothing runs.
       {"at 5 end\nat 10 shot late.png\n", 2,
-       "s.script: 2: shot at frame 10 is never shown: the script ends at frame 5 (line 1)\n", "", "late.png"},
+       "s.script:2: shot at frame 10 is never shown: the script ends at frame 5 (line 1)\n", "", "late.png"},
       {"at 3 press Escape\nat 2 shot early.png\nat 4 shot late.png\nat 9 end\n", 2,
-       "s.script: 3: shot at frame 4 is never shown: Escape at frame 3 (line 1) ends the viewer first\n", "",
+       "s.script:3: shot at frame 4 is never shown: Escape at frame 3 (line 1) ends the viewer first\n", "",
        "early.png"},
       // The frame before Escape is the last one shown.
       {"at 3 press Escape\nat 2 shot early.png\nat 9 end\n", 0, "", "early.png", ""},
       {"at 5 end\nat 5 shot last.png\n", 0, "", "last.png", ""},
       // A recording no WAV file can hold is refused before anything is written.
       {"fps 1\naudio big.wav\nat 100000000 end\n", 2,
-       "s.script: 2: audio would record 27777:46:41 of sound, more than a WAV file holds (6:45:47 at most)\n", "",
+       "s.script:2: audio would record 27777:46:41 of sound, more than a WAV file holds (6:45:47 at most)\n", "",
        "big.wav"},
       // A recording that cannot be written is reported, and no part of it is left.
       {"audio no/such/folder.wav\nat 3 end\n", 1, "quorvel-capture: cannot write no/such/folder.wav: No such file or directory\n",
