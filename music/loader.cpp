@@ -319,8 +319,9 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
 }
 
 ModuleLoad openModule(Song& song, char* title, Arena** arena, const void* reference, uint32_t size,
-                      int32_t sourceKind) {
+                      int32_t sourceKind, PlaybackMode mode) {
   std::memset(static_cast<void*>(&song), 0, sizeof(song));
+  song.mode = mode;
   title[0] = 0;
   *arena = arenaCreate(songArenaLimit);
   if (!*arena) return moduleNoMemory;

@@ -21,12 +21,13 @@ enum ModuleLoad {
 // check of the module: opens the source (sourceKind and reference as for
 // musicStart), checks the module's id, creates the song's arena and loads the song into
 // it. On success *arena owns the song; on failure it is destroyed and left null. The song
-// is cleared first, and again on failure.
+// is cleared first (its mode then set, which the loader and the sequencer read), and
+// again on failure.
 ModuleLoad openModule(Song& song, char* title, Arena** arena, const void* reference, uint32_t size,
-                      int32_t sourceKind);
+                      int32_t sourceKind, PlaybackMode mode = playViewer);
 
 // header: the 336 bytes read from offset 0, known to begin with "Exte"; the source stands
 // right after them. On success the Song's header fields, patterns, instruments and
-// channelCount and the title (titleCapacity bytes) are set. On failure whatever was
+// channelCount and the title (titleCapacity bytes) are set; song.mode is read, not set. On failure whatever was
 // allocated stays in the arena until it is destroyed.
 bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, const uint8_t* header);

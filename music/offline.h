@@ -16,8 +16,9 @@ void offlineRelease(Player* player);
 
 // Loads the module (sourceKind and reference as for musicStart) and sets up the start of
 // the song at unity volume, exactly as musicStart does. Nothing is rendered yet. Whatever
-// the record held before is released first.
-ModuleLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind);
+// the record held before is released first. The mode is the rules the song plays by.
+ModuleLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind,
+                       PlaybackMode mode = playViewer);
 // Frees the song (the arena) and clears the title.
 void offlineUnload(Player& player);
 

@@ -110,13 +110,17 @@ int musicStop() {
 }
 
 int musicStart(const void* reference, uint32_t size, int32_t sourceKind) {
+  return musicStartMode(reference, size, sourceKind, playViewer);
+}
+
+int musicStartMode(const void* reference, uint32_t size, int32_t sourceKind, PlaybackMode mode) {
   musicStop();
   if (!reference) return 0;
   if (!audioOpen()) return 0;
   player.deviceOpen = true;
   std::memset(static_cast<void*>(player.voices), 0, sizeof(player.voices));
   std::memset(static_cast<void*>(player.channels), 0, sizeof(player.channels));
-  if (openModule(player.song, player.songTitle, &player.songArena, reference, size, sourceKind) != moduleLoaded) {
+  if (openModule(player.song, player.songTitle, &player.songArena, reference, size, sourceKind, mode) != moduleLoaded) {
     musicStop();
     return 0;
   }

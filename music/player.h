@@ -3,11 +3,16 @@
 #pragma once
 #include <cstdint>
 
+#include "music/song.h"
+
 // sourceKind 1: reference is the address of the module's bytes and size their count.
 // 0 or negative: reference is the name of embedded data (size not used).
 // 2 and above: reference is a file path (size not used).
 // A null reference only stops whatever plays. Nonzero on success.
+// Plays by the viewer's rules (playViewer).
 int musicStart(const void* reference, uint32_t size, int32_t sourceKind);
+// The same, playing by the rules the mode names (music/song.h).
+int musicStartMode(const void* reference, uint32_t size, int32_t sourceKind, PlaybackMode mode);
 int musicStop();
 void musicPause();
 void musicResume();

@@ -78,6 +78,12 @@ struct Pattern {
   PatternCell* cells;   // rows x channelCount, row by row; null when there are none
 };
 
+// The rules a song is played by, chosen before it starts and fixed while it plays:
+// playViewer is this player's own rules, what the viewer always plays; playTracker follows
+// the tracker the format comes from where the two differ (the frequency of a linear
+// period, Kxx, the volume and panning law, the arpeggio order, envelopes of one point).
+enum PlaybackMode : uint8_t { playViewer, playTracker };
+
 struct Song {
   Pattern* patterns;        // patternCount of them
   Instrument* instruments;  // instrumentCount of them; file instrument n is entry n - 1
@@ -102,6 +108,7 @@ struct Song {
   uint16_t defaultTempo;
   uint16_t defaultBpm;
   uint8_t orderTable[orderTableSize];
+  PlaybackMode mode;        // set by the load, before the loader runs; never changed after
 };
 
 constexpr uint16_t songLinearFlag = 0x0001;

@@ -48,12 +48,13 @@ Machine::Machine() : player(new Player()) {}
 
 Machine::~Machine() { arenaDestroy(arena); }
 
-bool Machine::load(const std::vector<uint8_t>& bytes) {
+bool Machine::load(const std::vector<uint8_t>& bytes, PlaybackMode mode) {
   arenaDestroy(arena);
   arena = arenaCreate(songArenaLimit);
   std::memset(static_cast<void*>(player->channels), 0, sizeof(player->channels));
   std::memset(static_cast<void*>(player->voices), 0, sizeof(player->voices));
   std::memset(static_cast<void*>(&player->song), 0, sizeof(player->song));
+  player->song.mode = mode;
   player->writeBlock = 0;
   player->outputDivisor = unityDivisor;
   ModuleSource source;

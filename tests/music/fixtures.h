@@ -30,9 +30,9 @@ struct Machine {
   Channel& channel(int32_t i) { return player->channels[i]; }
   Voice* voices() { return player->voices; }
   // Loads the bytes as musicStart does (header, identifier, loader) and sets the start
-  // state. False when the load fails.
-  bool load(const std::vector<uint8_t>& bytes);
-  bool load(const XmModule& module) { return load(writeXmModule(module)); }
+  // state, playing by the mode's rules. False when the load fails.
+  bool load(const std::vector<uint8_t>& bytes, PlaybackMode mode = playViewer);
+  bool load(const XmModule& module, PlaybackMode mode = playViewer) { return load(writeXmModule(module), mode); }
   void tick();              // one runTick
   void ticks(int32_t n);
   void render(int32_t blocks);  // renderBlock that many times

@@ -1,0 +1,340 @@
+// xm-distance: how close quorvel's two playback modes come to libopenmpt, next to libxmp.
+// A developer's measuring tool, never shipped: libopenmpt is the reference, libxmp the
+// baseline, both from the distribution.
+//
+//   xm-distance [--seconds S] FILE...            one table row a module, and a summary
+//   xm-distance --ticks CH [--seconds S] FILE    channel CH alone, tick by tick: level and
+//                                                pitch of quorvel's tracker mode and of
+//                                                libopenmpt side by side
+//
+// The distance: both renders (44100 Hz, 16-bit stereo, linear interpolation in all three
+// players, full stereo separation) are brought to the same overall level, cut into windows
+// of 4096 frames (Hann, half overlapping) and compared bin by bin in decibels from 20 Hz to
+// 4 kHz, each bin floored 90 dB below full scale; a window's distance is the root mean
+// square of the differences, the module's the mean over the windows of both channels.
+// 0 is the same sound; a few dB is a different mix of the same music.
+#include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_ext.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "music/mixer.h"
+#include "music/offline.h"
+#include "music/player_state.h"
+#include "music/sequencer.h"
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr int window = 4096;
+constexpr int hop = window / 2;
+constexpr double lowHz = 20;
+constexpr double highHz = 4000;
+constexpr double floorDb = -90;  // below full scale, per bin
+constexpr double pi = 3.14159265358979323846;
+
+using Pcm = std::vector<int16_t>;  // interleaved stereo
+
+bool readFile(const char* path, std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return !bytes.empty();
+}
+
+// ---- the three players
+
+// Plays every voice, or only those of channel `solo` (voice solo and its twin).
+void mixSome(Player& player, float* area, int32_t first, int32_t count, int solo) {
+  if (solo < 0) {
+    mixVoices(player.voices, area, first, count);
+    return;
+  }
+  for (int i : {solo, solo + 32})
+    if (player.voices[i].sample) mixVoice(player.voices[i], area, first, count);
+}
+
+// quorvel, block by block as renderBlock does it, optionally one channel alone; tickStarts
+// receives the frame at which each tick began.
+bool renderQuorvel(const std::vector<uint8_t>& bytes, PlaybackMode mode, int frames, int solo, Pcm& out,
+                   std::vector<int>* tickStarts = nullptr) {
+  Player* player = offlineCreate();
+  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1, mode) != moduleLoaded) {
+    offlineRelease(player);
+    return false;
+  }
+  out.assign(size_t(frames) * 2, 0);
+  Song& song = player->song;
+  std::vector<float> area(blockSamples);
+  int done = 0;
+  int32_t left = 0;
+  while (done < frames) {
+    std::fill(area.begin(), area.end(), 0.0f);
+    int32_t at = 0;
+    while (at < blockFrames) {
+      if (left <= 0) {
+        if (tickStarts) tickStarts->push_back(done + at);
+        runTick(song, player->channels, player->voices);
+        left = song.samplesPerTick;
+      }
+      int32_t n = std::min(left, blockFrames - at);
+      mixSome(*player, area.data(), at, n, solo);
+      left -= n;
+      at += n;
+    }
+    int16_t block[blockSamples];
+    convertBlock(area.data(), block, player->outputDivisor);
+    int n = std::min(blockFrames, frames - done);
+    std::memcpy(out.data() + size_t(done) * 2, block, size_t(n) * 2 * sizeof(int16_t));
+    done += n;
+  }
+  offlineRelease(player);
+  return true;
+}
+
+bool renderOpenmpt(const std::vector<uint8_t>& bytes, int frames, int solo, Pcm& out) {
+  int error = 0;
+  openmpt_module_ext* ext = openmpt_module_ext_create_from_memory(bytes.data(), bytes.size(), nullptr, nullptr, nullptr,
+                                                                  nullptr, &error, nullptr, nullptr);
+  if (!ext) return false;
+  openmpt_module* mod = openmpt_module_ext_get_module(ext);
+  openmpt_module_set_repeat_count(mod, -1);
+  openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+  openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
+  if (solo >= 0) {
+    openmpt_module_ext_interface_interactive interactive{};
+    if (openmpt_module_ext_get_interface(ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &interactive, sizeof interactive)) {
+      int32_t channels = openmpt_module_get_num_channels(mod);
+      for (int32_t c = 0; c < channels; ++c) interactive.set_channel_mute_status(ext, c, c != solo);
+    }
+  }
+  out.assign(size_t(frames) * 2, 0);
+  int done = 0;
+  while (done < frames) {
+    size_t got = openmpt_module_read_interleaved_stereo(mod, rate, size_t(std::min(4096, frames - done)),
+                                                         out.data() + size_t(done) * 2);
+    if (got == 0) break;
+    done += int(got);
+  }
+  openmpt_module_ext_destroy(ext);
+  return true;
+}
+
+bool renderXmp(const std::vector<uint8_t>& bytes, int frames, Pcm& out) {
+  xmp_context ctx = xmp_create_context();
+  if (xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())) != 0) {
+    xmp_free_context(ctx);
+    return false;
+  }
+  xmp_start_player(ctx, rate, 0);
+  xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
+  xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+  out.assign(size_t(frames) * 2, 0);
+  int done = 0;
+  while (done < frames) {
+    int n = std::min(4096, frames - done);
+    if (xmp_play_buffer(ctx, out.data() + size_t(done) * 2, n * 4, 0) != 0) break;
+    done += n;
+  }
+  xmp_end_player(ctx);
+  xmp_release_module(ctx);
+  xmp_free_context(ctx);
+  return true;
+}
+
+// ---- the measure
+
+void fft(std::vector<std::complex<double>>& a) {
+  size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    std::complex<double> w(std::cos(2 * pi / double(len)), -std::sin(2 * pi / double(len)));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> wk(1, 0);
+      for (size_t k = 0; k < len / 2; ++k) {
+        std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        wk *= w;
+      }
+    }
+  }
+}
+
+double rms(const Pcm& pcm) {
+  double sum = 0;
+  for (int16_t s : pcm) sum += double(s) * s;
+  return pcm.empty() ? 0 : std::sqrt(sum / double(pcm.size()));
+}
+
+// Decibels below full scale of each low-band bin, window by window, of one channel.
+std::vector<std::vector<double>> spectra(const Pcm& pcm, int channel, double gain) {
+  std::vector<std::vector<double>> all;
+  int frames = int(pcm.size() / 2);
+  int first = int(std::ceil(lowHz * window / rate)), last = int(highHz * window / rate);
+  // A full-scale sine puts (32768 x window / 4)^2 into its bin under the Hann window.
+  double fullScale = std::pow(32768.0 * window / 4, 2);
+  std::vector<std::complex<double>> a(window);
+  for (int start = 0; start + window <= frames; start += hop) {
+    for (int i = 0; i < window; ++i) {
+      double hann = 0.5 - 0.5 * std::cos(2 * pi * i / (window - 1));
+      a[size_t(i)] = pcm[size_t(start + i) * 2 + size_t(channel)] * gain * hann;
+    }
+    fft(a);
+    std::vector<double> db;
+    for (int k = first; k <= last; ++k) db.push_back(std::max(floorDb, 10 * std::log10(std::norm(a[size_t(k)]) / fullScale + 1e-30)));
+    all.push_back(std::move(db));
+  }
+  return all;
+}
+
+double distance(const Pcm& reference, const Pcm& other) {
+  double r = rms(reference), o = rms(other);
+  double gain = o > 0 ? r / o : 1;
+  double total = 0;
+  int count = 0;
+  for (int channel = 0; channel < 2; ++channel) {
+    auto a = spectra(reference, channel, 1), b = spectra(other, channel, gain);
+    for (size_t w = 0; w < a.size() && w < b.size(); ++w) {
+      double sum = 0;
+      for (size_t k = 0; k < a[w].size(); ++k) sum += (a[w][k] - b[w][k]) * (a[w][k] - b[w][k]);
+      total += std::sqrt(sum / double(a[w].size()));
+      ++count;
+    }
+  }
+  return count ? total / count : 0;
+}
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// ---- tick by tick
+
+// Level in dB below full scale of frames [from, to) of one channel.
+double levelDb(const Pcm& pcm, int channel, int from, int to) {
+  double sum = 0;
+  for (int i = from; i < to; ++i) sum += double(pcm[size_t(i) * 2 + size_t(channel)]) * pcm[size_t(i) * 2 + size_t(channel)];
+  double mean = to > from ? sum / (to - from) : 0;
+  return mean > 0 ? 10 * std::log10(mean / (32768.0 * 32768.0)) : -120;
+}
+
+// The strongest frequency of the mono mix of 4096 frames from `from`, refined between bins.
+double peakHz(const Pcm& pcm, int from) {
+  int frames = int(pcm.size() / 2);
+  if (from + window > frames) return 0;
+  std::vector<std::complex<double>> a(window);
+  for (int i = 0; i < window; ++i) {
+    double hann = 0.5 - 0.5 * std::cos(2 * pi * i / (window - 1));
+    a[size_t(i)] = (double(pcm[size_t(from + i) * 2]) + pcm[size_t(from + i) * 2 + 1]) * hann;
+  }
+  fft(a);
+  int best = 1;
+  for (int k = 2; k < window / 2 - 1; ++k)
+    if (std::norm(a[size_t(k)]) > std::norm(a[size_t(best)])) best = k;
+  double l = std::abs(a[size_t(best - 1)]), c = std::abs(a[size_t(best)]), r = std::abs(a[size_t(best + 1)]);
+  double shift = (l - 2 * c + r) != 0 ? 0.5 * (l - r) / (l - 2 * c + r) : 0;
+  return (best + shift) * rate / window;
+}
+
+int ticksCommand(const char* path, int channel, int frames) {
+  std::vector<uint8_t> bytes;
+  if (!readFile(path, bytes)) {
+    std::fprintf(stderr, "xm-distance: cannot read %s\n", path);
+    return 1;
+  }
+  Pcm ours, theirs;
+  std::vector<int> ticks;
+  if (!renderQuorvel(bytes, playTracker, frames, channel, ours, &ticks) || !renderOpenmpt(bytes, frames, channel, theirs)) {
+    std::fprintf(stderr, "xm-distance: cannot play %s\n", path);
+    return 1;
+  }
+  std::printf("tick  frame   quorvel L/R dB    libopenmpt L/R dB   difference L/R   peak Hz quorvel/libopenmpt\n");
+  for (size_t t = 0; t + 1 < ticks.size(); ++t) {
+    int a = ticks[t], b = ticks[t + 1];
+    double ql = levelDb(ours, 0, a, b), qr = levelDb(ours, 1, a, b);
+    double ol = levelDb(theirs, 0, a, b), orr = levelDb(theirs, 1, a, b);
+    std::printf("%4zu %7d  %7.2f %7.2f   %7.2f %7.2f   %6.2f %6.2f   %8.1f %8.1f\n", t, a, ql, qr, ol, orr, ql - ol, qr - orr,
+                peakHz(ours, a), peakHz(theirs, a));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 20;
+  int ticksChannel = -1;
+  std::vector<const char*> files;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) {
+      ticksChannel = std::atoi(argv[++i]);
+    } else if (argv[i][0] == '-') {
+      std::fprintf(stderr, "usage: xm-distance [--seconds S] FILE...\n       xm-distance --ticks CHANNEL [--seconds S] FILE\n");
+      return 2;
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (files.empty() || !(seconds > 0)) {
+    std::fprintf(stderr, "usage: xm-distance [--seconds S] FILE...\n");
+    return 2;
+  }
+  int frames = int(seconds * rate);
+  if (ticksChannel >= 0) return ticksCommand(files[0], ticksChannel, frames);
+
+  std::printf("distance to libopenmpt over %.0f s (dB, low band; 0 = the same)\n", seconds);
+  std::printf("%-28s %8s %8s %8s   %s\n", "module", "viewer", "tracker", "libxmp", "tracker vs libxmp, vs viewer");
+  std::vector<double> viewers, trackers, xmps;
+  int closerThanXmp = 0, notFarther = 0, failed = 0;
+  for (const char* path : files) {
+    std::vector<uint8_t> bytes;
+    Pcm reference, viewer, tracker, xmp;
+    if (!readFile(path, bytes) || !renderOpenmpt(bytes, frames, -1, reference) ||
+        !renderQuorvel(bytes, playViewer, frames, -1, viewer) || !renderQuorvel(bytes, playTracker, frames, -1, tracker) ||
+        !renderXmp(bytes, frames, xmp)) {
+      std::printf("%-28s cannot be played by all three\n", baseName(path).c_str());
+      ++failed;
+      continue;
+    }
+    double v = distance(reference, viewer), t = distance(reference, tracker), x = distance(reference, xmp);
+    viewers.push_back(v);
+    trackers.push_back(t);
+    xmps.push_back(x);
+    bool closer = t <= x, kept = t <= v + 1e-9;
+    closerThanXmp += closer;
+    notFarther += kept;
+    std::printf("%-28s %8.3f %8.3f %8.3f   %s, %s\n", baseName(path).c_str(), v, t, x, closer ? "closer" : "FARTHER",
+                kept ? "not farther" : "FARTHER");
+  }
+  std::printf("%-28s %8.3f %8.3f %8.3f\n", "median", median(viewers), median(trackers), median(xmps));
+  std::printf("tracker mode at least as close as libxmp on %d of %zu, not farther than viewer mode on %d of %zu\n",
+              closerThanXmp, trackers.size(), notFarther, trackers.size());
+  return failed ? 1 : 0;
+}
