@@ -49,3 +49,8 @@ void resetInstrument(Channel& c, const Sample& sample) {
   if ((c.waveControl & 0x0F) < 4) c.vibPos = 0;
   c.updateFlags |= updateVolume | updatePanning;
 }
+
+void releaseNote(Channel& c) {
+  // Counted up to 255 and held there, so that a long run of key-offs never reads as held.
+  if (c.keyOff < 255) c.keyOff += 1;
+}

@@ -72,6 +72,8 @@ struct Channel {
 
 // The instrument reset: default volume and panning, envelopes, fadeout and key-off.
 void resetInstrument(Channel& channel, const Sample& sample);
+// A key-off: keyOff counts one more.
+void releaseNote(Channel& channel);
 // The tick's instrument of a channel (an empty one when the song has none at that index)
 // and the sample its keymap gives for the channel's note: keyedSample is null when there
 // is none, channelSample gives silentSample then.

@@ -213,10 +213,14 @@ void patternDelayRow(EffectCall& call) { call.song.patternDelay = call.y * call.
 void arpeggioTick(EffectCall& call) {
   if (!param(call)) return;
   Channel& c = call.channel;
-  int32_t t = call.song.tick % 3;
+  const Song& song = call.song;
+  // The viewer takes the order from the tick; the tracker counts the row's ticks down from
+  // the speed, so its order depends on the speed (at speed 5: x, none, y, x).
+  int32_t t = song.tick % 3;
+  if (song.mode == playTracker && song.speed > 0) t = (song.speed - song.tick % song.speed) % 3;
   if (t != 0) {
     int32_t n = t == 1 ? call.x : call.y;
-    if (call.song.flags & songLinearFlag)
+    if (song.flags & songLinearFlag)
       c.periodOffset = n * 64;
     else
       c.periodOffset = amigaPeriod(c.realNote + n, call.sample.finetune) - amigaPeriod(c.realNote, call.sample.finetune);
@@ -348,6 +352,17 @@ void multiRetriggerTick(EffectCall& call) {
 
 void tremorTick(EffectCall& call) { tremorStep(call.channel); }
 
+// Kxx in the tracker's rules releases the note on tick xx (K00 on the row's first tick, in
+// processRow); the viewer releases on tick 0 whatever xx is.
+void keyOffTick(EffectCall& call) {
+  if (call.song.mode != playTracker || call.song.tick != param(call)) return;
+  Channel& c = call.channel;
+  releaseNote(c);
+  // As on a row's first tick: without a volume envelope the note falls silent at once.
+  if (!(call.instrument.volumeType & envelopeOn)) c.volEnvOut = 0;
+  c.updateFlags |= updateVolume;
+}
+
 }  // namespace
 
 const EffectHandler rowEffects[rowEffectCount] = {
@@ -408,7 +423,7 @@ const EffectHandler tickEffects[tickEffectCount] = {
     globalVolumeSlideTick,     // H global volume slide
     nothing,                   // I
     nothing,                   // J
-    nothing,                   // K key off
+    keyOffTick,                // K key off: on tick xx in the tracker's rules
     nothing,                   // L set envelope position
     nothing,                   // M
     nothing,                   // N

@@ -43,6 +43,12 @@ void stepEnvelope(Channel& channel, const Instrument& instrument, EnvelopeKind w
   // The loader keeps count within 2..12 for an envelope that is on; the index is kept
   // within the points all the same.
   int32_t last = e.count - 1;
+  // One point (kept on only in the tracker's rules): its value, for good.
+  if (last <= 0) {
+    e.out = e.points[0].y;
+    e.done = 1;
+    return;
+  }
   if (e.point > last) e.point = last;
   if (e.point < 0) e.point = 0;
   // Moving towards the next point. (A point whose tick is not after the previous one's
@@ -75,6 +81,9 @@ void setVolumeEnvelopePosition(Channel& channel, const Instrument& instrument, i
   if (!(instrument.volumeType & envelopeOn)) return;
   const EnvelopePoint* points = instrument.volumeEnvelope;
   int32_t n = instrument.volumePoints;
+  // A tick before the first point (an envelope that does not start at tick 0) is the first
+  // point's: the position stays inside the envelope, so the segment found below holds it.
+  if (tick < int32_t(points[0].x)) tick = points[0].x;
   int32_t i = 0;
   while (i < n - 1 && tick > int32_t(points[i + 1].x)) ++i;
   if (i >= n - 1) {
@@ -86,11 +95,7 @@ void setVolumeEnvelopePosition(Channel& channel, const Instrument& instrument, i
   channel.volEnvDone = 0;
   channel.volEnvTick = tick;
   channel.volEnvSlope = segmentSlope(points[i], points[i + 1]);
-  int64_t value = int64_t(points[i].y) * 65536 + int64_t(tick - int32_t(points[i].x)) * channel.volEnvSlope;
-  // Only an envelope whose first point is not at tick 0 can reach outside its values here.
-  if (value < 0) value = 0;
-  if (value > int64_t(64) * 65536) value = int64_t(64) * 65536;
-  channel.volEnvValue = int32_t(value);
+  channel.volEnvValue = int32_t(points[i].y) * 65536 + (tick - int32_t(points[i].x)) * channel.volEnvSlope;
   channel.volEnvOut = channel.volEnvValue >> 16;
   channel.volEnvPoint = i + 1;
 }

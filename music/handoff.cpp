@@ -29,6 +29,27 @@ void setTargets(Voice& voice) {
   voice.targetLeft = voice.finalVolume * (255 - voice.finalPanning) / 255;
 }
 
+// a / b to the nearest integer, halves away from zero, for a >= 0 and b > 0.
+int64_t nearestQuotient(int64_t a, int64_t b) { return (a + b / 2) / b; }
+
+// The tracker's panning law: of 256 parts, panning f goes to the right and 256 - f to the
+// left, so the centre (128) is even; the gains are finalVolume / trackerVolumeOne / 2 times
+// that share, on the finer scale of the voice's targets (255 << trackerGainShift).
+void setTrackerTargets(Voice& voice) {
+  constexpr int64_t unit = int64_t(255) << trackerGainShift;
+  constexpr int64_t divisor = int64_t(2) * trackerVolumeOne * 256;
+  int64_t volume = voice.finalVolume;
+  voice.targetRight = int32_t(nearestQuotient(volume * voice.finalPanning * unit, divisor));
+  voice.targetLeft = int32_t(nearestQuotient(volume * (256 - voice.finalPanning) * unit, divisor));
+}
+
+// vol x volEnvOut x fadeoutVolume x globalVolume (at most 2^34) on the tracker's scale of
+// finalVolume, to the nearest.
+int32_t trackerVolumeOf(int64_t volume, int64_t envelope, int64_t fadeout, int64_t global) {
+  constexpr int64_t full = int64_t(64) * 64 * 65536 * 64;
+  return int32_t(nearestQuotient(volume * envelope * fadeout * global * trackerVolumeOne, full));
+}
+
 // vol x volEnvOut x fadeoutVolume x globalVolume x 255 / 2^35, to the nearest, ties to even.
 int32_t finalVolumeOf(int64_t volume, int64_t envelope, int64_t fadeout, int64_t global) {
   int64_t product = volume * envelope * fadeout * global * 255;
@@ -66,19 +87,30 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
   Voice& voice = *channel.voice;
   if (channel.channelVolume < 0) channel.channelVolume = 0;
   if (channel.channelVolume > 64) channel.channelVolume = 64;
+  bool tracker = song.mode == playTracker;
   if (channel.updateFlags & updateVolume) {
-    voice.finalVolume = finalVolumeOf(channel.channelVolume + channel.volumeOffset, channel.volEnvOut, channel.fadeoutVolume,
-                                      song.globalVolume);
-    setTargets(voice);
+    int32_t volume = channel.channelVolume + channel.volumeOffset;
+    if (tracker) {
+      voice.finalVolume = trackerVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
+      setTrackerTargets(voice);
+    } else {
+      voice.finalVolume = finalVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
+      setTargets(voice);
+    }
   }
   if (channel.updateFlags & updatePanning) {
     int32_t c = channel.channelPanning;
-    int64_t reach = (128 - std::abs(int64_t(c) - 128)) >> 5;
-    int64_t f = c + int64_t(channel.panEnvOut - 32) * reach;
+    int64_t reach = 128 - std::abs(int64_t(c) - 128);
+    // The viewer shortens the envelope's reach to whole 32nds first; the tracker scales the
+    // envelope's offset by the reach itself.
+    int64_t f = tracker ? c + ((int64_t(channel.panEnvOut - 32) * reach) >> 5) : c + int64_t(channel.panEnvOut - 32) * (reach >> 5);
     if (f < 0) f = 0;
     if (f > 255) f = 255;
     voice.finalPanning = int32_t(f);
-    setTargets(voice);
+    if (tracker)
+      setTrackerTargets(voice);
+    else
+      setTargets(voice);
   }
   if (channel.updateFlags & updateRewind) {
     voice.startOffset = 0;
@@ -86,7 +118,12 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     voice.positionFrac = 0;
   }
   if (channel.updateFlags & updatePitch) {
-    int32_t frequency = periodFrequency(song, channel.period, channel.periodOffset);
-    if (frequency != 0) voice.step = stepForFrequency(frequency);
+    if (tracker) {
+      uint64_t step = trackerPeriodStep(song, channel.period, channel.periodOffset);
+      if (step != 0) voice.step = step;
+    } else {
+      int32_t frequency = periodFrequency(song, channel.period, channel.periodOffset);
+      if (frequency != 0) voice.step = stepForFrequency(frequency);
+    }
   }
 }

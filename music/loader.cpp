@@ -236,7 +236,7 @@ bool readSampleData(Sample& sample, ModuleSource* source) {
   return true;
 }
 
-bool readInstrument(Instrument& instrument, Arena* arena, ModuleSource* source) {
+bool readInstrument(Instrument& instrument, Arena* arena, ModuleSource* source, PlaybackMode mode) {
   uint64_t start = sourceSeek(source, 0, true);
   uint8_t head[instrumentHeadBytes] = {};
   sourceRead(source, head, instrumentHeadBytes);
@@ -249,8 +249,10 @@ bool readInstrument(Instrument& instrument, Arena* arena, ModuleSource* source) 
   readInstrumentBody(instrument, body);
   sourceSeek(source, int64_t(start + size), false);
   instrument.fadeout = uint16_t(instrument.fadeout * 2);
-  if (instrument.volumePoints < 2) instrument.volumeType = 0;
-  if (instrument.panningPoints < 2) instrument.panningType = 0;
+  // An envelope of one point is off in the viewer's rules; the tracker holds its value.
+  uint8_t fewestPoints = mode == playTracker ? 1 : 2;
+  if (instrument.volumePoints < fewestPoints) instrument.volumeType = 0;
+  if (instrument.panningPoints < fewestPoints) instrument.panningType = 0;
   repairEnvelope(instrument.volumeEnvelope, instrument.volumePoints, instrument.volumeSustain, instrument.volumeLoopStart,
                  instrument.volumeLoopEnd, instrument.volumeType);
   repairEnvelope(instrument.panningEnvelope, instrument.panningPoints, instrument.panningSustain,
@@ -314,7 +316,7 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
   }
 
   for (int32_t i = 0; i < song.instrumentCount; ++i)
-    if (!readInstrument(song.instruments[i], arena, source)) return false;
+    if (!readInstrument(song.instruments[i], arena, source, song.mode)) return false;
   return true;
 }
 

@@ -284,8 +284,9 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
       voice.seenRight = voice.targetRight;
       bool leftDiffers = voice.targetLeft != voice.currentLeft;
       bool rightDiffers = voice.targetRight != voice.currentRight;
-      voice.rampStepLeft = leftDiffers ? float(voice.targetLeft - voice.currentLeft) * rampScale : 0.0f;
-      voice.rampStepRight = rightDiffers ? float(voice.targetRight - voice.currentRight) * rampScale : 0.0f;
+      float scale = rampScale / float(1u << voice.gainShift);  // a power of two: exact
+      voice.rampStepLeft = leftDiffers ? float(voice.targetLeft - voice.currentLeft) * scale : 0.0f;
+      voice.rampStepRight = rightDiffers ? float(voice.targetRight - voice.currentRight) * scale : 0.0f;
       if (leftDiffers || rightDiffers) voice.rampFrames = rampLength;
     }
     // 4. Pass length.
@@ -294,8 +295,9 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
     if (ramp && voice.rampFrames < n) n = voice.rampFrames;
     // 5. Mix.
     int64_t delta = voice.backward ? -int64_t(voice.step) : int64_t(voice.step);
-    float left = ramp ? float(voice.currentLeft) / 255.0f : float(voice.targetLeft) / 255.0f;
-    float right = ramp ? float(voice.currentRight) / 255.0f : float(voice.targetRight) / 255.0f;
+    float unit = 255.0f * float(1u << voice.gainShift);
+    float left = ramp ? float(voice.currentLeft) / unit : float(voice.targetLeft) / unit;
+    float right = ramp ? float(voice.currentRight) / unit : float(voice.targetRight) / unit;
     if (n > 0) {
       uint64_t end = mixPass(sample->data, uint64_t(position), delta, n, area + 2 * out, left, right, voice.rampStepLeft,
                              voice.rampStepRight, ramp);
@@ -309,8 +311,8 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
     remaining -= n;
     // 6. Ramp bookkeeping.
     if (ramp) {
-      voice.currentLeft = int32_t(std::nearbyint((left + float(n) * voice.rampStepLeft) * 255.0f));
-      voice.currentRight = int32_t(std::nearbyint((right + float(n) * voice.rampStepRight) * 255.0f));
+      voice.currentLeft = int32_t(std::nearbyint((left + float(n) * voice.rampStepLeft) * unit));
+      voice.currentRight = int32_t(std::nearbyint((right + float(n) * voice.rampStepRight) * unit));
       voice.rampFrames -= n;
       if (voice.rampFrames == 0) {
         voice.rampStepLeft = 0.0f;

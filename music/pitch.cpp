@@ -10,6 +10,8 @@ constexpr double pi = 3.14159265358979323846;
 constexpr int32_t lowestFrequency = 100;  // Hz; also stands in for one too high to hold
 constexpr int64_t amigaClock = 14317056;  // Amiga model: frequency = amigaClock / period
 constexpr double linearBase = 13.375 * 625.27106;  // 8363.0004 Hz at period 4608
+constexpr double trackerLinearBase = 8363;          // the tracker's: 8363 Hz at period 4608
+constexpr double trackerAmigaClock = 8363.0 * 1712; // and its Amiga model: 8363 Hz at 1712
 
 int32_t roundEven(double value) { return int32_t(std::nearbyint(value)); }
 
@@ -112,4 +114,18 @@ int32_t periodFrequency(const Song& song, int32_t period, int32_t periodOffset) 
   }
   if (frequency < lowestFrequency) frequency = lowestFrequency;
   return int32_t(frequency);
+}
+
+uint64_t trackerPeriodStep(const Song& song, int32_t period, int32_t periodOffset) {
+  int64_t sum = int64_t(period) + periodOffset;
+  if (sum == 0) return 0;
+  double frequency;
+  if (song.flags & songLinearFlag)
+    frequency = std::exp2(double(4608 - int64_t(period) + periodOffset) / 768.0) * trackerLinearBase;
+  else
+    frequency = trackerAmigaClock / double(sum);
+  // Negative (an Amiga period slid below 0), too low, or too high to step through a sample
+  // (an octave above 2^31 Hz is no sound either): the lowest frequency.
+  if (!(frequency >= lowestFrequency) || frequency > 2147483647.0) frequency = lowestFrequency;
+  return uint64_t(std::llround(frequency / outputRate * 4294967296.0));
 }

@@ -18,6 +18,10 @@ uint64_t stepForFrequency(int32_t frequency);
 // The frequency in Hz of period + periodOffset in the song's model, or 0 when that sum is
 // 0 (the step then stays as it was).
 int32_t periodFrequency(const Song& song, int32_t period, int32_t periodOffset);
+// The tracker's rules: the playback step (32.32) of period + periodOffset straight from the
+// exact frequency, not rounded to whole Hz, with the Amiga model's clock 8363 x 1712; 0 when
+// the sum is 0 (the step then stays as it was). Below 100 Hz counts as 100 Hz, as above.
+uint64_t trackerPeriodStep(const Song& song, int32_t period, int32_t periodOffset);
 // The instrument's auto-vibrato for this tick: adds to periodOffset, sets the pitch bit and
 // moves the sweep and the position on.
 void applyAutoVibrato(Channel& channel, const Instrument& instrument);

@@ -35,11 +35,6 @@ const Pattern& currentPattern(const Song& song) {
 
 namespace {
 
-void releaseNote(Channel& c) {
-  // Counted up to 255 and held there, so that a long run of key-offs never reads as held.
-  if (c.keyOff < 255) c.keyOff += 1;
-}
-
 void fadeOut(Channel& c, const Instrument& instrument) {
   c.fadeoutVolume -= instrument.fadeout;
   if (c.fadeoutVolume < 0) c.fadeoutVolume = 0;
@@ -73,7 +68,10 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, 
   if (cell.instrument != 0) resetInstrument(c, sample);
   EffectCall call{song, c, cell, x, y, sample, instrument, savedPeriod, savedVolume, savedPanning, jumpSeen};
   volumeColumnRow(call, cell.volume);
-  if (cell.note >= firstKeyOffNote || cell.effect == effectKeyOff) releaseNote(c);
+  // Kxx: the viewer releases on this tick whatever xx is; the tracker only for K00 (a later
+  // tick's K is the effect's own, music/effects.cpp).
+  bool keyOffEffect = cell.effect == effectKeyOff && (song.mode != playTracker || cell.param == 0);
+  if (cell.note >= firstKeyOffNote || keyOffEffect) releaseNote(c);
   if (instrument.volumeType & envelopeOn)
     stepEnvelope(c, instrument, volumeEnvelopeKind);
   else if (c.keyOff)
@@ -138,6 +136,7 @@ void startPlayback(Song& song, Channel* channels, Voice* voices) {
   for (int32_t i = 0; i < voiceCount; ++i) {
     voices[i].index = uint32_t(i);
     voices[i].step = stepOne;
+    voices[i].gainShift = song.mode == playTracker ? trackerGainShift : 0;
   }
   song.speed = song.defaultTempo;
   song.globalVolume = 64;

@@ -10,11 +10,11 @@ constexpr int32_t rampLength = 128;  // output frames over which a volume change
 
 struct Voice {
   uint32_t index;          // 0..63
-  int32_t finalVolume;     // 0..128
+  int32_t finalVolume;     // 0..128 (the tracker's rules: 0..32768, trackerVolumeOne full)
   int32_t finalPanning;    // 0 left .. 255 right
   uint32_t startOffset;    // sample position at which the next triggered note starts
-  int32_t targetRight;     // right gain = targetRight / 255
-  int32_t targetLeft;      // left gain = targetLeft / 255
+  int32_t targetRight;     // right gain = targetRight / (255 << gainShift)
+  int32_t targetLeft;      // left gain = targetLeft / (255 << gainShift)
   uint32_t position;       // integer part of the play position; read as signed (it may
                            // stand one value before the first sample, see sampleLeadValues)
   uint64_t step;           // 32.32 fixed point: position advance per output frame
@@ -28,7 +28,12 @@ struct Voice {
   int32_t currentRight;    // volume reached so far, on the scale of targetRight
   int32_t currentLeft;
   int32_t rampFrames;      // frames left in the running ramp; 0 = none
+  uint32_t gainShift;      // the gains are target / (255 << gainShift): 0 in the viewer's
+                           // rules, trackerGainShift in the tracker's (finer volumes)
 };
 
+constexpr uint32_t trackerGainShift = 8;
+
+constexpr int32_t trackerVolumeOne = 32768;      // finalVolume at full volume, tracker's rules
 constexpr uint64_t stepOne = uint64_t(1) << 32;  // a step of one sample per frame
 constexpr uint32_t outputRate = 44100;           // output frames per second

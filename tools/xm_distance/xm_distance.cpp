@@ -4,8 +4,8 @@
 //
 //   xm-distance [--seconds S] FILE...            one table row a module, and a summary
 //   xm-distance --ticks CH [--seconds S] FILE    channel CH alone, tick by tick: level and
-//                                                pitch of quorvel's tracker mode and of
-//                                                libopenmpt side by side
+//                                                pitch (zero crossings) of quorvel's
+//                                                tracker mode and of libopenmpt
 //
 // The distance: both renders (44100 Hz, 16-bit stereo, linear interpolation in all three
 // players, full stereo separation) are brought to the same overall level, cut into windows
@@ -243,22 +243,23 @@ double levelDb(const Pcm& pcm, int channel, int from, int to) {
   return mean > 0 ? 10 * std::log10(mean / (32768.0 * 32768.0)) : -120;
 }
 
-// The strongest frequency of the mono mix of 4096 frames from `from`, refined between bins.
-double peakHz(const Pcm& pcm, int from) {
-  int frames = int(pcm.size() / 2);
-  if (from + window > frames) return 0;
-  std::vector<std::complex<double>> a(window);
-  for (int i = 0; i < window; ++i) {
-    double hann = 0.5 - 0.5 * std::cos(2 * pi * i / (window - 1));
-    a[size_t(i)] = (double(pcm[size_t(from + i) * 2]) + pcm[size_t(from + i) * 2 + 1]) * hann;
+// The pitch of the mono mix in frames [from, to), from the first and last of its upward
+// zero crossings (0 when there are fewer than two): enough to tell semitones apart within a
+// tick for a plain tone above some 200 Hz.
+double crossingHz(const Pcm& pcm, int from, int to) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (int i = from + 1; i < to; ++i) {
+    double a = double(pcm[size_t(i - 1) * 2]) + pcm[size_t(i - 1) * 2 + 1];
+    double b = double(pcm[size_t(i) * 2]) + pcm[size_t(i) * 2 + 1];
+    if (a < 0 && b >= 0) {
+      double at = i - 1 + (-a) / (b - a);
+      if (first < 0) first = at;
+      last = at;
+      ++crossings;
+    }
   }
-  fft(a);
-  int best = 1;
-  for (int k = 2; k < window / 2 - 1; ++k)
-    if (std::norm(a[size_t(k)]) > std::norm(a[size_t(best)])) best = k;
-  double l = std::abs(a[size_t(best - 1)]), c = std::abs(a[size_t(best)]), r = std::abs(a[size_t(best + 1)]);
-  double shift = (l - 2 * c + r) != 0 ? 0.5 * (l - r) / (l - 2 * c + r) : 0;
-  return (best + shift) * rate / window;
+  return crossings >= 2 && last > first ? (crossings - 1) * rate / (last - first) : 0;
 }
 
 int ticksCommand(const char* path, int channel, int frames) {
@@ -273,13 +274,13 @@ int ticksCommand(const char* path, int channel, int frames) {
     std::fprintf(stderr, "xm-distance: cannot play %s\n", path);
     return 1;
   }
-  std::printf("tick  frame   quorvel L/R dB    libopenmpt L/R dB   difference L/R   peak Hz quorvel/libopenmpt\n");
+  std::printf("tick  frame   quorvel L/R dB    libopenmpt L/R dB   difference L/R   pitch Hz quorvel/libopenmpt\n");
   for (size_t t = 0; t + 1 < ticks.size(); ++t) {
     int a = ticks[t], b = ticks[t + 1];
     double ql = levelDb(ours, 0, a, b), qr = levelDb(ours, 1, a, b);
     double ol = levelDb(theirs, 0, a, b), orr = levelDb(theirs, 1, a, b);
     std::printf("%4zu %7d  %7.2f %7.2f   %7.2f %7.2f   %6.2f %6.2f   %8.1f %8.1f\n", t, a, ql, qr, ol, orr, ql - ol, qr - orr,
-                peakHz(ours, a), peakHz(theirs, a));
+                crossingHz(ours, a, b), crossingHz(theirs, a, b));
   }
   return 0;
 }
