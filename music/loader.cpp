@@ -12,6 +12,7 @@ constexpr int32_t instrumentBodyBytes = 208;
 constexpr int32_t sampleHeaderBytes = 40;
 constexpr int32_t patternHeaderBytes = 9;
 constexpr uint8_t envelopeTop = 64;
+constexpr uint32_t packedTableBytes = 16;  // the delta table in front of packed sample data
 
 // Byte offsets in the module header (the first 336 bytes of the file).
 constexpr int32_t headerTitle = 17;          // 20 bytes of the song's name
@@ -156,6 +157,16 @@ Sample* readSampleHeader(Arena* arena, ModuleSource* source) {
     loopStart /= 2;
     loopLength /= 2;
   }
+  // No sample holds more than the source has left after its header: a longer declared
+  // length is cut to that, so a small file cannot make the loader allocate what it claims.
+  // (A sample that the end of the source cuts shorter still is zero-filled, as before.)
+  uint64_t left = source->size > source->position ? source->size - source->position : 0;
+  uint64_t most = left;
+  if (head[samplePacking] == packedSampleMark && !is16Bit)
+    most = left > packedTableBytes ? 2 * (left - packedTableBytes) : 0;
+  else if (is16Bit)
+    most = left / 2;
+  if (length > most) length = uint32_t(most);
   uint8_t loopType = type & 0x03;
   if (loopType == 0 || loopLength == 0) {
     loopStart = 0;
@@ -194,7 +205,7 @@ bool readSampleData(Sample& sample, ModuleSource* source) {
   uint32_t decoded = length;
   if (sample.packing == packedSampleMark) {
     if (sample.is16Bit) return false;
-    int8_t table[16] = {};
+    int8_t table[packedTableBytes] = {};
     sourceRead(source, table, sizeof(table));
     uint32_t bytes = (length + 1) / 2;
     // The packed bytes go to the top of the block and are expanded from the front: the

@@ -255,15 +255,17 @@ TEST(Hostile, SampleLoopsOutsideTheSample) {
   }
 }
 
-TEST(Hostile, SizesThatWouldNeedGigabytesFailTheLoad) {
+TEST(Hostile, SizesThatWouldNeedGigabytes) {
   // A sample length near 4 GiB, or patterns of 65535 rows x 32 channels, once asked the
-  // system for gigabytes.
+  // system for gigabytes. The sample is cut to the bytes the file has left.
   std::vector<uint8_t> bytes = writeXmModule(basicModule(1, 4));
   size_t sample = firstInstrument(bytes) + 243;  // the instrument header as the writer sizes it
   ASSERT_EQ(little32(bytes, sample), 64u);
   put32(bytes, sample, 0xFFFFFFF0u);
   Machine m;
-  EXPECT_FALSE(m.load(bytes));
+  ASSERT_TRUE(m.load(bytes));
+  EXPECT_EQ(m.song().instruments[0].samples[0]->length, 64u);
+  EXPECT_LT(arenaBytesUsed(m.arena), uint64_t(1) << 20);
   // Patterns without packed data still get their cells: 200 x 65535 x 32 of them.
   XmModule rows = basicModule(32, 4);
   rows.patterns.assign(200, XmPattern{});

@@ -190,6 +190,74 @@ TEST(Loader, PackedSixteenBitSampleFailsTheLoad) {
   EXPECT_FALSE(m.load(module));
 }
 
+// A sample is never longer than the bytes the source has left after its header: a small
+// file that declares samples of gigabytes once made the loader allocate them. What the end
+// of the file cuts shorter still is zero-filled.
+TEST(Loader, SamplesAreCutToTheBytesLeftInTheSource) {
+  struct Case {
+    const char* what;
+    bool is16Bit;
+    bool packed;
+    int32_t present;      // values written
+    int32_t declared;     // the header's length field, in bytes
+    uint32_t expected;    // length after loading, in values
+  };
+  const Case cases[] = {
+      {"8-bit, the last in the file", false, false, 600, 1000, 600},
+      {"16-bit", true, false, 200, 1000, 200},
+      {"4-bit packed: two values a byte after the table", false, true, 200, 1000, 200},
+      {"declared 2 GiB", false, false, 50, 0x7FFFFFFF, 50},
+      {"declared what is there", false, false, 64, 64, 64},
+  };
+  for (const Case& k : cases) {
+    XmModule module = basicModule();
+    XmSample sample = constantSample(k.present, 10, k.is16Bit);
+    if (k.packed) sample.packing = xmPacking4Bit;
+    sample.lengthBytes = k.declared;
+    module.instruments[0].samples[0] = sample;
+    Machine m;
+    ASSERT_TRUE(m.load(module)) << k.what;
+    const Sample& loaded = *m.song().instruments[0].samples[0];
+    EXPECT_EQ(loaded.length, k.expected) << k.what;
+    EXPECT_EQ(loaded.data[k.expected - 1], k.is16Bit ? 10 : 2560) << k.what;
+    EXPECT_LT(arenaBytesUsed(m.arena), uint64_t(1) << 20) << k.what;
+    m.render(4);
+  }
+}
+
+TEST(Loader, ManyHugeSamplesInASmallFileAndTheShortSampleZeroFilled) {
+  // Sixteen samples of 2 GiB each in a file of a few hundred bytes: each takes what the
+  // file has left after its header (the headers after it and all the data).
+  XmModule module = basicModule();
+  XmInstrument& instrument = module.instruments[0];
+  instrument.samples.clear();
+  for (int i = 0; i < 16; ++i) {
+    XmSample sample = constantSample(10, 10);
+    sample.lengthBytes = 0x7FFFFFFF;
+    instrument.samples.push_back(sample);
+  }
+  Machine m;
+  ASSERT_TRUE(m.load(module));
+  EXPECT_EQ(m.song().instruments[0].samples[0]->length, 15u * 40 + 16 * 10);
+  EXPECT_EQ(m.song().instruments[0].samples[15]->length, 16u * 10);
+  EXPECT_LT(arenaBytesUsed(m.arena), uint64_t(1) << 20);
+
+  // Two samples, the second cut short by the end of the file: within what was left at its
+  // header, it keeps its declared length and the missing deltas are zeros (the last value
+  // holds).
+  XmModule two = basicModule();
+  XmSample first = constantSample(100, 10);
+  XmSample second = constantSample(20, 10);
+  second.lengthBytes = 50;
+  two.instruments[0].samples = {first, second};
+  ASSERT_TRUE(m.load(two));
+  const Sample& cut = *m.song().instruments[0].samples[1];
+  EXPECT_EQ(cut.length, 50u);
+  EXPECT_EQ(cut.data[19], 2560);
+  EXPECT_EQ(cut.data[49], 2560);
+  EXPECT_EQ(cut.data[50], 0);  // unlooped: the guard is 0
+}
+
 TEST(Loader, InstrumentFieldsFadeoutAndShortEnvelopes) {
   XmModule module = basicModule();
   XmInstrument& instrument = module.instruments[0];

@@ -1,0 +1,168 @@
+// The two playback modes where their rules differ: each case is a small module played tick
+// by tick in both, with what the viewer's rules and what the tracker's rules give after
+// every tick. Everywhere else the two modes play alike.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "music/pitch.h"
+#include "tests/music/fixtures.h"
+
+namespace {
+
+using Reader = std::function<int64_t(Machine&)>;
+
+// The voice's frequency in mHz, from its step.
+int64_t milliHertz(Machine& m) {
+  return std::llround(double(m.channel(0).voice->step) * outputRate * 1000.0 / 4294967296.0);
+}
+int64_t keyOffCount(Machine& m) { return m.channel(0).keyOff; }
+int64_t envelopeOut(Machine& m) { return m.channel(0).volEnvOut; }
+int64_t periodOffset(Machine& m) { return m.channel(0).periodOffset; }
+int64_t targetLeft(Machine& m) { return m.channel(0).voice->targetLeft; }
+int64_t targetRight(Machine& m) { return m.channel(0).voice->targetRight; }
+
+struct ModeCase {
+  const char* what;
+  std::function<void(XmModule&)> build;  // on basicModule(1, 2): note 49, instrument 1
+  Reader read;
+  std::vector<int64_t> viewer;   // after ticks 0, 1, 2, ...
+  std::vector<int64_t> tracker;
+};
+
+XmCell& firstCell(XmModule& m) { return cellOf(m, 0, 0, 0); }
+
+void withVolumeEnvelope(XmModule& m, std::vector<XmEnvelopePoint> points) {
+  XmEnvelope& e = m.instruments[0].volumeEnvelope;
+  e.count = uint8_t(points.size());
+  for (size_t i = 0; i < points.size(); ++i) e.points[i] = points[i];
+  e.type = xmEnvelopeOn;
+}
+
+const ModeCase modeCases[] = {
+    // The viewer rounds a linear period's frequency to whole Hz (8860 Hz a semitone above
+    // 8363); the tracker steps at the exact 8363 x 2^(1/12) = 8860.290 Hz.
+    {"linear period, a semitone up", [](XmModule& m) { firstCell(m).note = 50; }, milliHertz, {8860000}, {8860290}},
+    // The Amiga model: 14317056 / 1712 truncated to 8362 Hz, or the tracker's 8363 x 1712 /
+    // 1712 exactly.
+    {"Amiga period 1712", [](XmModule& m) { m.flags = 0; }, milliHertz, {8362000}, {8363000}},
+    // Kxx: the viewer releases on tick 0 whatever xx is; the tracker on tick xx.
+    {"K03 at speed 6", [](XmModule& m) { firstCell(m).effect = 20, firstCell(m).param = 3; }, keyOffCount,
+     {1, 1, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1}},
+    {"K00", [](XmModule& m) { firstCell(m).effect = 20; }, keyOffCount, {1, 1}, {1, 1}},
+    {"K08 at speed 6 never releases", [](XmModule& m) { firstCell(m).effect = 20, firstCell(m).param = 8; },
+     keyOffCount, {1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}},
+    {"K02 without a volume envelope silences on tick 2",
+     [](XmModule& m) {
+       m.tempo = 4;
+       firstCell(m).effect = 20, firstCell(m).param = 2;
+     },
+     envelopeOut, {0, 0, 0, 0}, {64, 64, 0, 0}},
+    // Volume and panning: the viewer's whole-number targets out of 255 (the left one cut
+    // down, so the centre leans right), the tracker's 256 parts on a 256 times finer scale
+    // (the centre even). Volume 32, panning 128, unless set.
+    {"centre, left", [](XmModule&) {}, targetLeft, {31}, {8160}},
+    {"centre, right", [](XmModule&) {}, targetRight, {32}, {8160}},
+    {"volume 8 at the centre, left", [](XmModule& m) { firstCell(m).volume = 0x18; }, targetLeft, {7}, {2040}},
+    {"volume 8 at the centre, right", [](XmModule& m) { firstCell(m).volume = 0x18; }, targetRight, {8}, {2040}},
+    {"panning FF keeps 1/256 on the left", [](XmModule& m) { firstCell(m).effect = 8, firstCell(m).param = 0xFF; },
+     targetLeft, {0}, {64}},
+    // Arpeggio 047: the viewer takes tick mod 3 (none, x, y); the tracker counts down from
+    // the speed, so at speed 5 it plays x, none, y, x and at speed 6 y, x, none.
+    {"arpeggio at speed 5",
+     [](XmModule& m) {
+       m.tempo = 5;
+       firstCell(m).param = 0x47;
+     },
+     periodOffset, {0, 256, 448, 0, 256}, {0, 256, 0, 448, 256}},
+    {"arpeggio at speed 6", [](XmModule& m) { firstCell(m).param = 0x47; }, periodOffset, {0, 256, 448, 0, 256, 448},
+     {0, 448, 256, 0, 448, 256}},
+    // An envelope of one point: off for the viewer, held at its value by the tracker.
+    {"envelope of one point", [](XmModule& m) { withVolumeEnvelope(m, {{0, 16}}); }, envelopeOut, {64, 64, 64},
+     {16, 16, 16}},
+    {"envelope of one point past tick 0", [](XmModule& m) { withVolumeEnvelope(m, {{5, 16}}); }, envelopeOut,
+     {64, 64, 64}, {16, 16, 16}},
+};
+
+TEST(TrackerMode, WhereTheRulesDiffer) {
+  for (const ModeCase& k : modeCases) {
+    for (PlaybackMode mode : {playViewer, playTracker}) {
+      XmModule module = basicModule(1, 2);
+      firstCell(module) = XmCell{49, 1, 0, 0, 0};
+      k.build(module);
+      Machine m;
+      ASSERT_TRUE(m.load(module, mode)) << k.what;
+      const std::vector<int64_t>& expected = mode == playTracker ? k.tracker : k.viewer;
+      std::vector<int64_t> values;
+      for (size_t t = 0; t < expected.size(); ++t) {
+        m.tick();
+        values.push_back(k.read(m));
+      }
+      EXPECT_EQ(values, expected) << k.what << (mode == playTracker ? " (tracker)" : " (viewer)");
+    }
+  }
+}
+
+TEST(TrackerMode, EveryVoiceTakesTheModesScale) {
+  XmModule module = basicModule(2, 2);
+  for (PlaybackMode mode : {playViewer, playTracker}) {
+    Machine m;
+    ASSERT_TRUE(m.load(module, mode));
+    for (int32_t i = 0; i < voiceCount; ++i)
+      EXPECT_EQ(m.voices()[i].gainShift, mode == playTracker ? trackerGainShift : 0u) << i;
+  }
+}
+
+TEST(TrackerMode, FullVolumeRendersAsLoudAsTheViewerAtTheCentre) {
+  // The tracker's finer volumes change the balance, not the level: a held note at full
+  // volume in the centre comes out within 0.2 dB of the viewer's on both sides together.
+  XmModule module = basicModule(1, 8);
+  module.instruments[0].samples[0] = constantSample(64, 100);
+  module.instruments[0].samples[0].loopType = xmLoopForward;
+  module.instruments[0].samples[0].loopLength = 64;
+  cellOf(module, 0, 0, 0) = XmCell{49, 1, 0x50, 0, 0};
+  double sums[2] = {};
+  for (PlaybackMode mode : {playViewer, playTracker}) {
+    Machine m;
+    ASSERT_TRUE(m.load(module, mode));
+    m.render(2);
+    const int16_t* block = m.player->outputRing + blockSamples;  // the second block, past the ramp
+    for (int32_t i = 0; i < blockSamples; ++i) sums[mode] += std::abs(double(block[i]));
+  }
+  EXPECT_NEAR(20 * std::log10(sums[playTracker] / sums[playViewer]), 0.0, 0.2);
+}
+
+// Effect L before the envelope's first point (an envelope that starts after tick 0) once
+// left the position outside the envelope, and later ticks pushed the output out of its
+// range. The position is the first point's, in both modes: L05 plays as L10 does.
+TEST(TrackerMode, EnvelopePositionBeforeTheFirstPoint) {
+  for (PlaybackMode mode : {playViewer, playTracker}) {
+    for (std::vector<XmEnvelopePoint> points : {std::vector<XmEnvelopePoint>{{10, 64}, {20, 0}},
+                                                std::vector<XmEnvelopePoint>{{10, 0}, {20, 64}, {30, 8}}}) {
+      std::vector<std::vector<int64_t>> outputs;
+      for (uint8_t position : {0x05, 0x0A, 0x00}) {
+        XmModule module = basicModule(1, 16);
+        withVolumeEnvelope(module, points);
+        cellOf(module, 0, 0, 0) = XmCell{49, 1, 0x50, 21, position};
+        Machine m;
+        ASSERT_TRUE(m.load(module, mode));
+        std::vector<int64_t> out;
+        for (int t = 0; t < 40; ++t) {
+          m.tick();
+          out.push_back(m.channel(0).volEnvOut);
+          ASSERT_GE(m.channel(0).volEnvOut, 0);
+          ASSERT_LE(m.channel(0).volEnvOut, 64);
+          ASSERT_LE(m.channel(0).voice->finalVolume, mode == playTracker ? trackerVolumeOne : 128);
+        }
+        outputs.push_back(out);
+      }
+      EXPECT_EQ(outputs[0].front(), points[0].y);
+      EXPECT_EQ(outputs[0], outputs[1]);
+      EXPECT_EQ(outputs[2], outputs[1]);
+    }
+  }
+}
+
+}  // namespace
