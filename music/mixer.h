@@ -13,6 +13,16 @@ constexpr int32_t blockFrames = 1024;  // output frames of one ring block
 void mixVoices(Voice* voices, float* area, int32_t first, int32_t count);
 // One voice of mixVoices.
 void mixVoice(Voice& voice, float* area, int32_t first, int32_t count);
-// Tests only: turns the widest lanes of this processor off (false) or back on, so that the
-// narrower passes every other processor takes are checked here too. Not while mixing.
-void mixerUseWideLanes(bool use);
+// The mixing paths: the portable one (plain C++) and the x86 ones. The widest one the
+// processor runs is chosen once, at start; all give the same bits.
+enum MixerPath : int32_t { mixerPortable, mixerSse2, mixerAvx2 };
+constexpr int32_t mixerPathCount = 3;
+// Whether this build has the path and this processor runs it.
+bool mixerPathAvailable(int32_t path);
+// Tests and benchmarks only, never while mixing: mixes (and converts) on the path from now
+// on; false, and nothing changed, when the path is not available.
+bool mixerUsePath(int32_t path);
+// Back to the path chosen at start.
+void mixerUseBestPath();
+// The name of the path in use ("portable", "sse2", "avx2").
+const char* mixerPathInUse();

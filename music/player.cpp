@@ -2,11 +2,10 @@
 // thread; outputThread and renderBlock, which keep the device's 16-block ring filled.
 #include "music/player.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "music/loader.h"
+#include "music/mix_kernels.h"
 #include "music/player_state.h"
 #include "music/sequencer.h"
 #include "platform/audio.h"
@@ -43,18 +42,10 @@ void outputThread(void* context) {
 Player& programPlayer() { return player; }
 
 uint32_t convertBlock(const float* area, int16_t* out, const std::atomic<int32_t>& divisor) {
+  int32_t d = divisor.load(std::memory_order_relaxed);
+  if (d <= 0) d = unityDivisor;  // not yet set
   uint32_t sums[2] = {0, 0};
-  for (int32_t i = 0; i < blockSamples; ++i) {
-    float value = area[i];
-    if (value > 32767.0f) value = 32767.0f;
-    if (value < -32768.0f) value = -32768.0f;
-    int32_t clipped = int32_t(std::nearbyint(value));
-    int32_t d = divisor.load(std::memory_order_relaxed);
-    if (d <= 0) d = unityDivisor;  // not yet set
-    int32_t stored = clipped * 16 / d;
-    out[i] = int16_t(stored);
-    sums[i & 1] += uint32_t(std::abs(stored));
-  }
+  mixKernels().convert(area, out, d, sums);
   return (sums[0] / blockFrames) << 16 | (sums[1] / blockFrames);
 }
 

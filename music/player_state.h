@@ -44,8 +44,9 @@ struct Player {
 // the block is fresh is the live player's business, not this one's.
 void renderBlock(Player& player);
 // Converts one block of mixed floats into 16-bit samples: nearest integer (ties to even),
-// clipped, times 16 / divisor, the divisor read for every sample (the caller's thread may
-// change it at any time). Returns the levels word (left mean << 16 | right mean).
+// clipped, times 16 / divisor. The divisor is read once, as the block's conversion begins:
+// a volume set by the caller's thread takes effect with the next block converted after it.
+// Returns the levels word (left mean << 16 | right mean).
 uint32_t convertBlock(const float* area, int16_t* out, const std::atomic<int32_t>& divisor);
 // The player behind musicStart and the rest.
 Player& programPlayer();

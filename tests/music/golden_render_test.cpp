@@ -266,12 +266,15 @@ void checkAll(const char* path) {
   EXPECT_GE(rendered, 9) << "the modules built here and the issue's are always there";
 }
 
-TEST(GoldenRenders, WidestLanes) { checkAll("widest lanes"); }
+// The path chosen at start, then every path this build has and this processor runs.
+TEST(GoldenRenders, ChosenPath) { checkAll(mixerPathInUse()); }
 
-TEST(GoldenRenders, NarrowLanes) {
-  mixerUseWideLanes(false);
-  checkAll("narrow lanes");
-  mixerUseWideLanes(true);
+TEST(GoldenRenders, EveryPath) {
+  for (int32_t path = 0; path < mixerPathCount; ++path) {
+    if (!mixerUsePath(path)) continue;
+    checkAll(mixerPathInUse());
+  }
+  mixerUseBestPath();
 }
 
 }  // namespace

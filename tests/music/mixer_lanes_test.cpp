@@ -1,4 +1,4 @@
-// The mixer's four-frame passes against the per-frame rule written out plainly: for every
+// The mixer's passes on every path against the per-frame rule written out plainly: for every
 // step (fast, slow, odd and even fractions), direction, start position, ramp or none, and
 // pass length, mixVoice adds exactly the values the rule gives, frame for frame, and leaves
 // the voice at exactly the position the rule reaches.
@@ -85,13 +85,14 @@ void checkEveryPass() {
   EXPECT_GT(cases, 0);
 }
 
-TEST(MixerLanes, EveryPassIsThePerFrameRule) { checkEveryPass(); }
-
-// The same without the widest lanes: what a processor without them runs.
-TEST(MixerLanes, EveryNarrowPassIsThePerFrameRule) {
-  mixerUseWideLanes(false);
-  checkEveryPass();
-  mixerUseWideLanes(true);
+// Every path this build has and this processor runs: the portable one and the vector ones.
+TEST(MixerLanes, EveryPathIsThePerFrameRule) {
+  for (int32_t path = 0; path < mixerPathCount; ++path) {
+    if (!mixerUsePath(path)) continue;
+    SCOPED_TRACE(mixerPathInUse());
+    checkEveryPass();
+  }
+  mixerUseBestPath();
 }
 
 }  // namespace

@@ -1,0 +1,304 @@
+// The x86 kernels: four frames at a time with SSE2, eight with AVX2 where the processor has
+// it (compiled for AVX2 only inside the functions marked so, without FMA, so that every
+// product and sum is rounded on its own exactly as in the per-frame rule). Builds that do
+// not target x86, or that ask for the portable path (QUORVEL_PORTABLE), get no kernels
+// from this file: its functions then report none.
+#include "music/mix_kernels.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(QUORVEL_PORTABLE)
+#define QUORVEL_X86_KERNELS 1
+#endif
+
+#if defined(QUORVEL_X86_KERNELS)
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "music/mix_scalar.h"
+
+namespace {
+
+using mixscalar::fractionScale;
+
+// data[p] in the low and data[p + 1] in the high half of one 32-bit word (x86 is
+// little-endian), p the integer part of the position.
+inline int32_t valuePair(const int16_t* data, uint64_t position) {
+  int32_t pair;
+  std::memcpy(&pair, data + int32_t(uint32_t(position >> 32)), sizeof pair);
+  return pair;
+}
+
+// Half the position's fraction, which fits a signed 32-bit lane.
+inline int32_t halfFraction(uint64_t position) { return int32_t(uint32_t(position) >> 1); }
+
+// ---- SSE2: four frames at once. Each frame's position has its lowest bit cleared before
+// the step is added, so from an even start the positions advance by the step with its
+// lowest bit cleared, and four of them can be worked out at once. Half the fraction times
+// 2^-31 is the fraction times 2^-32.
+
+struct FourFrames {
+  __m128 first;   // frames 0 and 1: value, value
+  __m128 second;  // frames 2 and 3
+};
+
+[[gnu::always_inline]] inline FourFrames interpolateFour(const int16_t* data, uint64_t even, uint64_t evenDelta) {
+  uint64_t c0 = even, c1 = even + evenDelta, c2 = even + 2 * evenDelta, c3 = even + 3 * evenDelta;
+  __m128i both = _mm_setr_epi32(valuePair(data, c0), valuePair(data, c1), valuePair(data, c2), valuePair(data, c3));
+  __m128i halfFractions = _mm_setr_epi32(halfFraction(c0), halfFraction(c1), halfFraction(c2), halfFraction(c3));
+  __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));  // data[p]
+  __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(both, 16));                      // data[p + 1]
+  __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(halfFractions), _mm_set1_ps(2.0f * fractionScale));
+  __m128 value = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+  return {_mm_unpacklo_ps(value, value), _mm_unpackhi_ps(value, value)};
+}
+
+[[gnu::always_inline]] inline void addFour(float* out, const FourFrames& values, __m128 gainsFirst, __m128 gainsSecond) {
+  _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(values.first, gainsFirst)));
+  _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(values.second, gainsSecond)));
+}
+
+// The position to go on from after j vector frames that ended at the cleared position
+// even: the last frame's position plus the step when they were all n, else even itself.
+inline uint64_t afterVectorFrames(uint64_t position, uint64_t even, uint64_t evenDelta, int64_t delta, int32_t j,
+                                  int32_t n) {
+  if (j == 0) return position;
+  if (j == n) return even - evenDelta + uint64_t(delta);
+  return even;
+}
+
+// Whole groups of four of n frames from even (steady gains); returns the frames played.
+[[gnu::always_inline]] inline int32_t steadyFours(const int16_t* data, uint64_t* even, uint64_t evenDelta, int32_t j,
+                                                  int32_t n, float** out, float left, float right) {
+  const __m128 gains = _mm_setr_ps(left, right, left, right);
+  float* o = *out;
+  uint64_t e = *even;
+  for (; j + 3 < n; j += 4) {
+    addFour(o, interpolateFour(data, e, evenDelta), gains, gains);
+    e += 4 * evenDelta;
+    o += 8;
+  }
+  *even = e;
+  *out = o;
+  return j;
+}
+
+[[gnu::always_inline]] inline int32_t rampedFours(const int16_t* data, uint64_t* even, uint64_t evenDelta, int32_t j,
+                                                  int32_t n, float** out, float left, float right, float stepLeft,
+                                                  float stepRight) {
+  // The gain of frame j is the start gain plus j ramp steps, as in the per-frame rule.
+  const __m128 gains = _mm_setr_ps(left, right, left, right);
+  const __m128 steps = _mm_setr_ps(stepLeft, stepRight, stepLeft, stepRight);
+  float* o = *out;
+  uint64_t e = *even;
+  for (; j + 3 < n; j += 4) {
+    float j0 = float(j), j1 = float(j + 1), j2 = float(j + 2), j3 = float(j + 3);
+    __m128 gainsFirst = _mm_add_ps(gains, _mm_mul_ps(_mm_setr_ps(j0, j0, j1, j1), steps));
+    __m128 gainsSecond = _mm_add_ps(gains, _mm_mul_ps(_mm_setr_ps(j2, j2, j3, j3), steps));
+    addFour(o, interpolateFour(data, e, evenDelta), gainsFirst, gainsSecond);
+    e += 4 * evenDelta;
+    o += 8;
+  }
+  *even = e;
+  *out = o;
+  return j;
+}
+
+uint64_t steadySse2(const int16_t* data, uint64_t position, int64_t delta, int32_t n, float* out, float left,
+                    float right) {
+  uint64_t even = position & ~uint64_t(1);
+  const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
+  int32_t j = steadyFours(data, &even, evenDelta, 0, n, &out, left, right);
+  position = afterVectorFrames(position, even, evenDelta, delta, j, n);
+  return mixscalar::steadyFrames(data, position, delta, n - j, out, left, right);
+}
+
+uint64_t rampedSse2(const int16_t* data, uint64_t position, int64_t delta, int32_t n, float* out, float left,
+                    float right, float stepLeft, float stepRight) {
+  uint64_t even = position & ~uint64_t(1);
+  const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
+  int32_t j = rampedFours(data, &even, evenDelta, 0, n, &out, left, right, stepLeft, stepRight);
+  position = afterVectorFrames(position, even, evenDelta, delta, j, n);
+  return mixscalar::rampedFrames(data, position, delta, j, n - j, out, left, right, stepLeft, stepRight);
+}
+
+// Four stored samples of four clipped, rounded ones: times 16 / divisor, truncated toward
+// zero. The quotient of two doubles truncates exactly here: the numerators are below 2^20
+// and the divisors below 2^31, so a quotient that is not a whole number lies at least
+// 2^-31 from one, far more than half a unit in its last place.
+inline __m128i divideFour(__m128i clipped, __m128d divisor) {
+  __m128i times16 = _mm_slli_epi32(clipped, 4);
+  __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(times16), divisor));
+  __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(times16, _MM_SHUFFLE(1, 0, 3, 2))), divisor));
+  return _mm_unpacklo_epi64(low, high);
+}
+
+inline __m128i absFour(__m128i v) {
+  __m128i sign = _mm_srai_epi32(v, 31);
+  return _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+}
+
+void convertSse2(const float* area, int16_t* out, int32_t divisor, uint32_t sums[2]) {
+  // The conversion rounds in the current rounding mode: to nearest, ties to even.
+  const __m128 high = _mm_set1_ps(mixscalar::clipHigh);
+  const __m128 low = _mm_set1_ps(mixscalar::clipLow);
+  const __m128d d = _mm_set1_pd(double(divisor));
+  __m128i total = _mm_setzero_si128();
+  for (int32_t i = 0; i < 2 * blockFrames; i += 8) {
+    __m128i a = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(area + i), high), low));
+    __m128i b = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_loadu_ps(area + i + 4), high), low));
+    if (divisor != 16) {
+      a = divideFour(a, d);
+      b = divideFour(b, d);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    total = _mm_add_epi32(total, _mm_add_epi32(absFour(a), absFour(b)));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+  sums[0] += lanes[0] + lanes[2];
+  sums[1] += lanes[1] + lanes[3];
+}
+
+constexpr MixKernels sse2 = {"sse2", steadySse2, rampedSse2, convertSse2};
+
+// ---- AVX2: eight frames at once. Lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7: unpacking the
+// values in that order gives frames 0..3 and 4..7 as (value, value) pairs with no lane
+// crossing.
+
+struct EightFrames {
+  __m256 first;   // frames 0..3: value, value
+  __m256 second;  // frames 4..7
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline EightFrames interpolateEight(const int16_t* data, uint64_t e,
+                                                                                 uint64_t evenDelta, __m256i low,
+                                                                                 __m256i high) {
+  constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  // The pairs are read one 32-bit load each and inserted (a gather measured slower, and so
+  // did storing them to memory and loading the vector back).
+  auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
+  __m256i both = _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
+  __m256i fractions = _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+  __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(both, 16), 16));  // data[p]
+  __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(both, 16));                         // data[p + 1]
+  __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(2.0f * fractionScale));
+  __m256 value = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), f));
+  return {_mm256_unpacklo_ps(value, value), _mm256_unpackhi_ps(value, value)};
+}
+
+// Whole groups of eight frames from even; steady gains when stepLeft and stepRight are not
+// used (ramp false), else the ramp's gains from frame index j on.
+template <bool ramp>
+[[gnu::target("avx2"), gnu::always_inline]] inline int32_t eights(const int16_t* data, uint64_t* even,
+                                                                   uint64_t evenDelta, int32_t n, float** out,
+                                                                   float left, float right, float stepLeft,
+                                                                   float stepRight) {
+  uint64_t e = *even;
+  // The fractions come from two vectors of 64-bit positions (frames 0..3, 4..7) advanced by
+  // eight even steps: cheaper than eight inserts.
+  __m256i low = _mm256_setr_epi64x(int64_t(e), int64_t(e + evenDelta), int64_t(e + 2 * evenDelta),
+                                   int64_t(e + 3 * evenDelta));
+  __m256i high = _mm256_add_epi64(low, _mm256_set1_epi64x(int64_t(4 * evenDelta)));
+  const __m256i advance = _mm256_set1_epi64x(int64_t(8 * evenDelta));
+  const __m256 gains = _mm256_setr_ps(left, right, left, right, left, right, left, right);
+  const __m256 steps = _mm256_setr_ps(stepLeft, stepRight, stepLeft, stepRight, stepLeft, stepRight, stepLeft, stepRight);
+  // Frame indices within the pass, (j, j) pairs for frames 0..3 and 4..7 of a group.
+  __m256i indexFirst = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  __m256i indexSecond = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i eight = _mm256_set1_epi32(8);
+  float* o = *out;
+  int32_t j = 0;
+  for (; j + 7 < n; j += 8) {
+    EightFrames v = interpolateEight(data, e, evenDelta, low, high);
+    __m256 gainsFirst = gains, gainsSecond = gains;
+    if (ramp) {
+      gainsFirst = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(indexFirst), steps));
+      gainsSecond = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(indexSecond), steps));
+      indexFirst = _mm256_add_epi32(indexFirst, eight);
+      indexSecond = _mm256_add_epi32(indexSecond, eight);
+    }
+    _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(v.first, gainsFirst)));
+    _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_mul_ps(v.second, gainsSecond)));
+    e += 8 * evenDelta;
+    low = _mm256_add_epi64(low, advance);
+    high = _mm256_add_epi64(high, advance);
+    o += 16;
+  }
+  *even = e;
+  *out = o;
+  return j;
+}
+
+[[gnu::target("avx2")]] uint64_t steadyAvx2(const int16_t* data, uint64_t position, int64_t delta, int32_t n,
+                                            float* out, float left, float right) {
+  uint64_t even = position & ~uint64_t(1);
+  const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
+  int32_t j = eights<false>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f);
+  j = steadyFours(data, &even, evenDelta, j, n, &out, left, right);
+  position = afterVectorFrames(position, even, evenDelta, delta, j, n);
+  return mixscalar::steadyFrames(data, position, delta, n - j, out, left, right);
+}
+
+[[gnu::target("avx2")]] uint64_t rampedAvx2(const int16_t* data, uint64_t position, int64_t delta, int32_t n,
+                                            float* out, float left, float right, float stepLeft, float stepRight) {
+  uint64_t even = position & ~uint64_t(1);
+  const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
+  int32_t j = eights<true>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight);
+  j = rampedFours(data, &even, evenDelta, j, n, &out, left, right, stepLeft, stepRight);
+  position = afterVectorFrames(position, even, evenDelta, delta, j, n);
+  return mixscalar::rampedFrames(data, position, delta, j, n - j, out, left, right, stepLeft, stepRight);
+}
+
+[[gnu::target("avx2")]] inline __m256i divideEight(__m256i clipped, __m256d divisor) {
+  __m256i times16 = _mm256_slli_epi32(clipped, 4);
+  __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(times16)), divisor));
+  __m128i high = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(times16, 1)), divisor));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+[[gnu::target("avx2")]] void convertAvx2(const float* area, int16_t* out, int32_t divisor, uint32_t sums[2]) {
+  // The conversion rounds in the current rounding mode: to nearest, ties to even.
+  const __m256 high = _mm256_set1_ps(mixscalar::clipHigh);
+  const __m256 low = _mm256_set1_ps(mixscalar::clipLow);
+  const __m256d d = _mm256_set1_pd(double(divisor));
+  __m256i total = _mm256_setzero_si256();
+  for (int32_t i = 0; i < 2 * blockFrames; i += 16) {
+    __m256i a = _mm256_cvtps_epi32(_mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(area + i), high), low));
+    __m256i b = _mm256_cvtps_epi32(_mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(area + i + 8), high), low));
+    if (divisor != 16) {
+      a = divideEight(a, d);
+      b = divideEight(b, d);
+    }
+    // packs works within each half: a0..3 b0..3 | a4..7 b4..7, put back in order.
+    __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    total = _mm256_add_epi32(total, _mm256_add_epi32(_mm256_abs_epi32(a), _mm256_abs_epi32(b)));
+  }
+  alignas(32) uint32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+  sums[0] += lanes[0] + lanes[2] + lanes[4] + lanes[6];
+  sums[1] += lanes[1] + lanes[3] + lanes[5] + lanes[7];
+}
+
+constexpr MixKernels avx2 = {"avx2", steadyAvx2, rampedAvx2, convertAvx2};
+
+}  // namespace
+
+const MixKernels* sse2Kernels() { return &sse2; }
+
+const MixKernels* avx2Kernels() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // needed before __builtin_cpu_supports while statics are initialised
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has ? &avx2 : nullptr;
+}
+
+#else
+
+const MixKernels* sse2Kernels() { return nullptr; }
+const MixKernels* avx2Kernels() { return nullptr; }
+
+#endif
