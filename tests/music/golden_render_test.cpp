@@ -218,11 +218,11 @@ const Expected expected[] = {
     {"menu.xm", 16, 0x1e1cb0dbcb7c287cu},
 };
 
-// 20 s of the module through the offline player (the blocks the live ring would hold), at
-// the divisor; false when it does not load.
+// 20 s of the module through the offline player in the viewer's mode (the blocks the live
+// ring would hold), at the divisor; false when it does not load.
 bool renderChecksum(const void* reference, uint32_t size, int32_t kind, int32_t divisor, uint64_t* checksum) {
   Player* player = offlineCreate();
-  if (!player || offlineLoad(*player, reference, size, kind) != moduleLoaded) {
+  if (!player || offlineLoad(*player, reference, size, kind, playViewer) != moduleLoaded) {
     offlineRelease(player);
     return false;
   }

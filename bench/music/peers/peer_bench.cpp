@@ -47,7 +47,7 @@ void consume(const int16_t* samples, size_t count) {
 // Each renderer: load the bytes, render frames, release; false when the module is refused.
 bool renderQuorvel(const std::vector<uint8_t>& bytes, int64_t frames) {
   Player* player = offlineCreate();
-  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), memoryKind) != moduleLoaded) {
+  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), memoryKind, playViewer) != moduleLoaded) {
     offlineRelease(player);
     return false;
   }
