@@ -1,0 +1,214 @@
+// The page in headless Chromium, driven over the DevTools protocol: served by
+// tools/serve-web, the question answered No, the cover skipped with a click, and the canvas
+// compared with the native capture tool's frames of the same steps (page 1, F2, the menu);
+// the audio context running and the worklet's play position advancing, also for a minute
+// with the page hidden behind another tab, without an underrun. Prints the folder's size
+// and the first-frame, frame-rate and CPU figures.
+//   node page_test.mjs SOURCE_DIR WEB_DIR NATIVE_CAPTURE [HIDDEN_SECONDS]
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import puppeteer from "puppeteer-core";
+
+const [source, webDir, nativeCapture, hiddenArg] = process.argv.slice(2);
+if (!source || !webDir || !nativeCapture) {
+  console.error("usage: node page_test.mjs SOURCE_DIR WEB_DIR NATIVE_CAPTURE [HIDDEN_SECONDS]");
+  process.exit(2);
+}
+const hiddenSeconds = Number(hiddenArg || 60);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvel-page-"));
+const keep = process.env.QUORVEL_WEB_ARTIFACTS || work;
+fs.mkdirSync(keep, { recursive: true });
+const width = 800, height = 600;
+const comparedRows = 584;  // the ticker bar below moves with real time, not frames
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
+  if (!ok) failures++;
+}
+
+// The site's size, each file gzip-compressed.
+const siteFiles = ["index.html", "quorvel.js", "quorvel.wasm", "quorvel.worker.js", "worklet.js"];
+let raw = 0, packed = 0;
+for (const f of siteFiles) {
+  const bytes = fs.readFileSync(path.join(webDir, f));
+  raw += bytes.length;
+  packed += zlib.gzipSync(bytes, { level: 9 }).length;
+}
+const mb = (n) => (n / 1048576).toFixed(2) + " MB";
+console.log(`size: ${siteFiles.join(", ")}: ${mb(raw)}, ${mb(packed)} gzip-compressed (goal 3 MB)`);
+check(packed <= 3 * 1048576, "the page's files are at most 3 MB gzip-compressed");
+
+// The native tool's frames of the same steps, as RGB.
+execFileSync(path.resolve(nativeCapture), [path.join(source, "tests/web/page.script")], { cwd: work });
+const reference = {};
+for (const name of ["page1", "page2", "page3-menu"])
+  reference[name] = execFileSync("convert", [path.join(work, `ref-${name}.png`), "-depth", "8", "rgb:-"],
+                                 { maxBuffer: 1 << 24 });
+
+const server = spawn("python3", [path.join(source, "tools/serve-web"), "--port", "0", "--quiet", webDir],
+                     { stdio: ["ignore", "pipe", "inherit"] });
+const url = await new Promise((resolve, reject) => {
+  server.stdout.on("data", (d) => {
+    const m = /http:\/\/[0-9.:]+\//.exec(String(d));
+    if (m) resolve(m[0]);
+  });
+  server.on("exit", (code) => reject(new Error(`serve-web ended with ${code}`)));
+});
+
+// The machine's closed network would refuse Chromium's own connections; background
+// throttling stays on, as in a reader's browser.
+const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+              "--disable-component-update", "--disable-sync"];
+if (process.getuid?.() === 0) args.push("--no-sandbox");
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  args,
+  ignoreDefaultArgs: ["--disable-background-timer-throttling", "--disable-backgrounding-occluded-windows",
+                      "--disable-renderer-backgrounding"],
+});
+
+try {
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => console.log(`page error: ${e.message}`));
+  await page.setViewport({ width: 1000, height: 700 });
+  const status = () => page.evaluate(() => quorvelStatus());
+
+  await page.goto(url);
+  await page.waitForSelector("#question[open]", { timeout: 30000 });
+  const question = await page.evaluate(() => [document.getElementById("question-text").textContent,
+                                             document.activeElement.id]);
+  check(question[0] === "GO FULL SCREEN?" && question[1] === "yes", `the question "${question[0]}", Yes focused`);
+  await page.click("#no");
+  await page.waitForFunction(() => quorvelStatus().frames > 0, { timeout: 10000 });
+  let s = await status();
+  console.log(`first frame: ${s.timing.firstFrame.toFixed(0)} ms after the page started loading ` +
+              `(question shown at ${s.timing.asked.toFixed(0)} ms, answered at ${s.timing.answered.toFixed(0)} ms, ` +
+              `first frame ${(s.timing.firstFrame - s.timing.answered).toFixed(0)} ms after the answer; goal 1 s)`);
+
+  const canvas = await page.$("#screen");
+  const box = await canvas.boundingBox();
+  check(box.width === width && box.height === height, `the canvas shown at ${box.width} x ${box.height} in a 1000 x 700 page`);
+  const at = (x, y) => [box.x + x + 0.5, box.y + y + 0.5];
+  // Pixels of the canvas that differ from a reference frame, over the rows compared.
+  async function differing(name) {
+    return page.evaluate((expected, rows) => {
+      const want = Uint8Array.from(atob(expected), (c) => c.charCodeAt(0));
+      const c = document.getElementById("screen");
+      const got = c.getContext("2d").getImageData(0, 0, c.width, rows).data;
+      let n = 0;
+      for (let i = 0, j = 0; i < got.length; i += 4, j += 3)
+        if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
+      return n;
+    }, reference[name].subarray(0, width * comparedRows * 3).toString("base64"), comparedRows);
+  }
+  async function shows(name, what) {
+    let n = -1;
+    for (let tries = 0; tries < 100 && n !== 0; tries++) {
+      n = await differing(name);
+      if (n) await sleep(100);
+    }
+    await canvas.screenshot({ path: path.join(keep, `browser-${name}.png`) });
+    check(n === 0, `${what}: the canvas is the native frame ref-${name}.png` + (n ? ` (${n} pixels differ)` : ""));
+  }
+
+  // The cover: skipped with a click once it has begun, the pointer parked on the ticker bar.
+  await page.waitForFunction(() => quorvelStatus().frames > 150, { timeout: 20000 });
+  await page.mouse.move(...at(790, 590));
+  await page.mouse.down();
+  await sleep(50);
+  await page.mouse.up();
+  await shows("page1", "after the cover, the interface and page 1");
+  await page.keyboard.press("F2");
+  await shows("page2", "F2 shows page 2");
+  await page.mouse.move(...at(650, 36));
+  await page.mouse.down();
+  await sleep(50);
+  await page.mouse.up();
+  await shows("page3-menu", "a click on the menu's third entry shows page 3");
+
+  // Sound.
+  s = await status();
+  const t0 = Date.now(), p0 = s.played;
+  await sleep(2000);
+  s = await status();
+  const rate = (s.played - p0) / ((Date.now() - t0) / 1000) / 4;
+  check(s.audio === "running", `the audio context is ${s.audio}`);
+  check(rate > 44100 * 0.8 && rate < 44100 * 1.2, `the play position advances at ${rate.toFixed(0)} frames a second`);
+
+  // Frame rate and CPU over 10 s: the page's main thread (the protocol's task time) and all of
+  // Chromium's processes together (their CPU time from /proc), both as a share of one core.
+  const cdp = await page.createCDPSession();
+  await cdp.send("Performance.enable");
+  const metric = async (name) => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === name).value;
+  const cpuTicks = () => {
+    let ticks = 0;
+    for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+      try {
+        const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
+        if (!cmd.includes("chromium")) continue;
+        const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+        ticks += Number(fields[11]) + Number(fields[12]);
+      } catch { /* gone meanwhile */ }
+    }
+    return ticks;
+  };
+  const f0 = (await status()).frames, task0 = await metric("TaskDuration"), c0 = cpuTicks(), w0 = Date.now();
+  await sleep(10000);
+  const f1 = (await status()).frames, task1 = await metric("TaskDuration"), c1 = cpuTicks(), w1 = Date.now();
+  const seconds = (w1 - w0) / 1000;
+  console.log(`frames: ${((f1 - f0) / seconds).toFixed(1)} a second; page main thread busy ` +
+              `${(100 * (task1 - task0) / seconds).toFixed(1)} % of a core; all Chromium processes ` +
+              `${(100 * (c1 - c0) / 100 / seconds).toFixed(1)} % of a core (goal: the page at most 10 %)`);
+
+  // Hidden behind another tab: the frame loop stops with the animation frames, the music
+  // plays on, the position advancing the whole time, with no underrun.
+  const before = await status();
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(500);
+  s = await status();
+  check(!s.visible, "the page is hidden behind another tab");
+  let last = s.played, lastTime = Date.now(), steady = true, slowest = Infinity;
+  for (let waited = 0; waited < hiddenSeconds; waited += 5) {
+    await sleep(5000);
+    s = await status();
+    const now = Date.now();
+    const r = (s.played - last) / ((now - lastTime) / 1000) / 4;
+    slowest = Math.min(slowest, r);
+    if (r < 44100 * 0.8) steady = false;
+    last = s.played;
+    lastTime = now;
+  }
+  check(steady, `hidden for ${hiddenSeconds} s: the play position advanced every 5 s (slowest ${slowest.toFixed(0)} frames a second)`);
+  check(s.underruns === 0, `no underrun counted (${s.underruns})`);
+  check(s.frames - before.frames < 30, `the frame loop rested while hidden (${s.frames - before.frames} frames)`);
+  await other.close();
+  await page.bringToFront();
+  await sleep(1000);
+  const back = (await status()).frames;
+  await sleep(1000);
+  check((await status()).frames > back, "frames again once the page is in front");
+
+  // Escape ends the reading: the music stops and the page says so. The key is held over a
+  // frame: a press and release between two polls does not count.
+  await page.keyboard.down("Escape");
+  await sleep(100);
+  await page.keyboard.up("Escape");
+  await page.waitForSelector("#closed:not([hidden])", { timeout: 5000 }).catch(() => {});
+  const closed = await page.evaluate(() => [!document.getElementById("closed").hidden, quorvelStatus().queued]);
+  check(closed[0] && closed[1] === 0, "Escape closes the issue and stops the sound");
+} catch (e) {
+  console.log(`FAIL ${e.stack || e}`);
+  failures++;
+} finally {
+  await browser.close();
+  server.kill();
+  if (keep === work) fs.rmSync(work, { recursive: true, force: true });
+}
+console.log(failures ? `${failures} checks failed` : "the page: all checks passed");
+process.exit(failures ? 1 : 0);
