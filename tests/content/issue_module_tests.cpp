@@ -239,7 +239,8 @@ TEST_F(IssueModule, PatternsUseEveryVolumeColumnCommandAndEffect) {
     uint8_t v = c.volume;
     if (v >= 0x10 && v <= 0x50) found.insert("volume set");
     if (v >= 0x61 && v <= 0x7F && (v & 15)) found.insert("volume slide");
-    if (v >= 0x81 && v <= 0x9F && (v & 15)) found.insert("fine volume slide");
+    if (v >= 0x81 && v <= 0x8F) found.insert("fine volume down");
+    if (v >= 0x91 && v <= 0x9F) found.insert("fine volume up");
     if (v >= 0xA0 && v <= 0xAF) found.insert("vibrato speed");
     if (v >= 0xB1 && v <= 0xBF) found.insert("vibrato");
     if (v >= 0xC0 && v <= 0xCF) found.insert("panning");
@@ -273,7 +274,7 @@ TEST_F(IssueModule, PatternsUseEveryVolumeColumnCommandAndEffect) {
     }
   }
   const char* wanted[] = {
-      "volume set", "volume slide", "fine volume slide", "vibrato speed", "vibrato", "panning",
+      "volume set", "volume slide", "fine volume down", "fine volume up", "vibrato speed", "vibrato", "panning",
       "tone portamento (volume column)", "key off", "arpeggio", "portamento up", "portamento down",
       "tone portamento", "vibrato effect", "tremolo", "sample offset", "volume slide effect",
       "position jump or pattern break", "pattern loop", "note cut", "note delay", "pattern delay",

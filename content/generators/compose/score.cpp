@@ -443,8 +443,11 @@ Pat breakPattern() {
     const uint8_t pan[3] = {0x50, 0x80, 0xB0};
     for (int v = 0; v < 3; ++v) {
       if (bar == 0) {
-        put(p, 0, chPad1 + v, noteNumber(c.pad[v]), instPad, vcSet(22));
+        // The chord comes in a little below the break's level and swells up to it in
+        // fine steps over the bar (each time the loop brings it back).
+        put(p, 0, chPad1 + v, noteNumber(c.pad[v]), instPad, vcSet(18));
         effect(p, 0, chPad1 + v, fxSetPanning, pan[v]);
+        for (int r = 3; r <= 12; r += 3) volumeColumn(p, r, chPad1 + v, vcFineUp | 1);
       } else {
         put(p, bar * 16, chPad1 + v, noteNumber(c.pad[v]), 0, vcTonePorta | 2);
       }
