@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# quorvel --issue DIR --watch in a real X server: the folder's issue shows as the capture
+# tool draws it; a saved change shows within half a second on the same page; a change that
+# fails its checks is printed and the last good issue stays; a broken folder ends with 2
+# before any window opens.
+#   x11_watch_test.sh QUORVEL QUORVEL_CAPTURE EXAMPLE_DIR
+set -u
+viewer=$1 capture=$2 example=$3
+. "$(dirname "$0")/x11_lib.sh"
+failures=0
+check() {
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+ox=112
+oy=84
+region() { convert "$1" -crop "$4x$5+$(($2 + ox))+$(($3 + oy))" +repage "$6"; }
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
+
+issue="$work/issue"
+cp -r "$example" "$issue"
+# reference NAME: page 3 of the folder as it is now, drawn by the capture tool.
+reference() {
+  printf 'at 0 move 790 590\nat 120 click 2\nat 300 press F3\nat 320 shot %s\nat 321 end\n' "$work/ref.png" >"$work/ref.script"
+  "$capture" --issue "$issue" "$work/ref.script" >/dev/null 2>&1
+  convert "$work/ref.png" -crop 720x383+42+197 +repage "$work/$1.png"
+}
+reference before
+printf 'RELOADED WHILE RUNNING\n' | cat - "$example/pages/page03.txt" >"$work/page03-changed.txt"
+cp "$work/page03-changed.txt" "$issue/pages/page03.txt"
+reference after
+cp "$example/pages/page03.txt" "$issue/pages/page03.txt"
+
+start_xvfb 24 1024x768 || exit 1
+start_wm
+echo "== a folder with a problem: no window, exit code 2"
+cp -r "$issue" "$work/broken"
+printf '%081d\n' 0 >"$work/broken/pages/page02.txt"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" --issue "$work/broken" >"$work/broken.log" 2>&1
+code=$?
+check "it ends with 2 (saw $code)" test "$code" = 2
+check "and names the file and line: $(cat "$work/broken.log")" \
+  test "$(cat "$work/broken.log")" = "$work/broken/pages/page02.txt:1: line is 81 characters long; a page line holds at most 80"
+check "no window was opened" test -z "$(xwininfo -root -tree | grep -F '"QUORVEL"')"
+
+echo "== the folder, watched"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" --issue "$issue" --watch >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+if box=$(window_with_title QUORVEL 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
+sleep 2
+xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
+xdotool mousemove $((ox + 790)) $((oy + 590))
+sleep 3
+xdotool keydown F3 sleep 0.15 keyup F3
+sleep 0.5
+shot "$work/s1.png"; region "$work/s1.png" 42 197 720 383 "$work/s1-text.png"
+check "page 3 of the folder shows as the capture tool draws it ($(differing "$work/s1-text.png" "$work/before.png") pixels differ)" \
+  test "$(differing "$work/s1-text.png" "$work/before.png")" = 0
+
+cp "$work/page03-changed.txt" "$issue/pages/page03.txt"
+sleep 0.5
+shot "$work/s2.png"; region "$work/s2.png" 42 197 720 383 "$work/s2-text.png"
+check "half a second after the save page 3 shows the change ($(differing "$work/s2-text.png" "$work/after.png") pixels differ)" \
+  test "$(differing "$work/s2-text.png" "$work/after.png")" = 0
+
+printf '%s\n' "$(printf '%081d' 0)" >>"$issue/pages/page03.txt"
+sleep 0.6
+shot "$work/s3.png"; region "$work/s3.png" 42 197 720 383 "$work/s3-text.png"
+check "a change that fails keeps the last good page on screen" test "$(differing "$work/s3-text.png" "$work/after.png")" = 0
+want="$issue/pages/page03.txt:$(($(wc -l <"$work/page03-changed.txt") + 1)): line is 81 characters long; a page line holds at most 80"
+check "and prints its problem" grep -qxF -- "$want" "$work/viewer.log"
+
+xdotool keydown Escape sleep 0.15 keyup Escape
+for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
+wait "$viewer_pid"; code=$?
+check "Escape ends it with 0 (saw $code)" test "$code" = 0
+[ "$failures" = 0 ] && echo "all checks passed" || { echo "viewer said:"; cat "$work/viewer.log"; }
+exit $((failures > 0))
