@@ -38,6 +38,7 @@ struct InputState {
   int32_t leftDown = 0;
   int32_t rightDown = 0;
   int32_t active = 0;  // nonzero while the program is the active application
+  bool closeAsked = false;  // the window was asked to close (or the program to end) with closeEnds 0
   bool keyDown[keyCodeCount] = {};
   bool keyPressed[keyCodeCount] = {};  // went down since the previous keyState query
 };
@@ -69,6 +70,9 @@ int32_t mouseY(const Display& display);
 int32_t leftButton(const Display& display);
 int32_t rightButton(const Display& display);
 int32_t displayActive(const Display& display);
+// Whether the window's close command (the window manager's close, or a signal that asks
+// the program to end) has come while closeEnds is 0: the caller ends in its own order.
+bool closeRequested(const Display& display);
 // Bit 15 (keyDownNow): the key is down now; bit 0 (keyPressedSinceQuery): it went down
 // since the previous query of that key. The query clears bit 0. Codes outside 0..255
 // give 0.

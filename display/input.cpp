@@ -17,6 +17,7 @@ int32_t mouseY(const Display& display) { return display.input.mouseY; }
 int32_t leftButton(const Display& display) { return display.input.leftDown; }
 int32_t rightButton(const Display& display) { return display.input.rightDown; }
 int32_t displayActive(const Display& display) { return display.input.active; }
+bool closeRequested(const Display& display) { return display.input.closeAsked; }
 
 uint16_t keyState(Display& display, int32_t virtualKey) {
   if (virtualKey < 0 || virtualKey >= keyCodeCount) return 0;
@@ -41,10 +42,16 @@ int32_t windowProcedure(Display& display, const WindowMessage& message) {
         input.keyDown[message.wParam] = true;
         input.keyPressed[message.wParam] = true;
       }
-      if ((message.wParam & 0xFF) != uint32_t(vkEscape)) return 0;
-      [[fallthrough]];
+      // Escape ends nothing by itself unless closeEnds is set.
+      if ((message.wParam & 0xFF) != uint32_t(vkEscape) || !display.options.closeEnds) return 0;
+      closeDisplay(display);
+      std::exit(0);
     case messageClose:
-      if (!display.options.closeEnds) return 0;
+      if (!display.options.closeEnds) {
+        // Noted for the caller, which ends in its own order; the window stays open.
+        input.closeAsked = true;
+        return 0;
+      }
       closeDisplay(display);
       std::exit(0);
     case messageMouseMove:

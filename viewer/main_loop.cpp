@@ -149,6 +149,10 @@ int runViewer(Viewer& viewer) {
     // 8. The pointer on top, 9. the frame on the screen.
     drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
     presentFrame(display, viewer.frame.pixels);
+    // The window's close command and the signals that ask a program to end (the backend
+    // turns them into that command) make the close box's request: the next exit test
+    // ends the loop, and shutdown runs in its order.
+    if (closeRequested(display)) state.quitRequested = true;
   }
 
   musicStart(nullptr, 0, 0);

@@ -4,6 +4,7 @@
 // events into window messages and key states. Main thread only.
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +30,22 @@ struct SdlDisplay {
 };
 
 SdlDisplay sdl;
+
+// Set by SIGINT, SIGTERM and SIGHUP: the terminal's Ctrl+C, a logout, kill. The pump turns
+// it into the window's close command, so the program ends in its own order. The handlers
+// stay for the rest of the run, so a second signal during shutdown only sets it again.
+volatile std::sig_atomic_t endSignalled = 0;
+
+void noteEndSignal(int) { endSignalled = 1; }
+
+void catchEndSignals() {
+  struct sigaction action = {};
+  action.sa_handler = noteEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  const int endSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int signal : endSignals) sigaction(signal, &action, nullptr);
+}
 
 bool driverWanted(const char* driver) {
   const char* wanted = std::getenv("SDL_VIDEODRIVER");
@@ -196,6 +213,10 @@ int openVideo() {
   // Only the window surface exposes the display's real pixel format.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+  // SDL's own handlers would turn only SIGINT and SIGTERM into a quit event; ours take
+  // SIGHUP as well.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  catchEndSignals();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
   // Without a display SDL quietly falls back to drivers that show nothing; that counts
   // as no display unless the caller asked for such a driver.
@@ -342,6 +363,10 @@ void releaseDrawSurface() {
 void pumpMessages() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) handleEvent(e);
+  if (endSignalled) {
+    endSignalled = 0;
+    deliver(messageClose);
+  }
 }
 
 void showSystemPointer(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }

@@ -66,8 +66,10 @@ TEST_F(Input, WithCloseEndsOffEscapeAndCloseLeaveTheProgramRunning) {
   setCloseEndsProgram(display, 0);
   ASSERT_EQ(openDisplay(display, "T", 800, 600), 1);
   headlessKey(vkEscape, true);
+  EXPECT_FALSE(closeRequested(display));  // Escape asks nothing of the window
   headlessClose();
   EXPECT_TRUE(headlessWindowExists());
+  EXPECT_TRUE(closeRequested(display));  // noted for the caller to end in its own order
 }
 
 TEST(InputDeathTest, WithCloseEndsOnEscapeEndsTheProgramWithCodeZero) {

@@ -23,7 +23,7 @@ Viewer viewer;
 // A script of input: at frame `frame` do `what`.
 struct Step {
   int64_t frame;
-  enum { escapeDown, escapeUp, move, buttonDown, buttonUp } what;
+  enum { escapeDown, escapeUp, move, buttonDown, buttonUp, close } what;
   int32_t x = 0;
   int32_t y = 0;
 };
@@ -39,6 +39,7 @@ void feed(int64_t frame, void*) {
       case Step::move: headlessMouseMove(s.x, s.y); break;
       case Step::buttonDown: headlessButton(true, true); break;
       case Step::buttonUp: headlessButton(true, false); break;
+      case Step::close: headlessClose(); break;
     }
   }
 }
@@ -122,6 +123,24 @@ TEST_F(FrameLoop, AClickOnTheCloseBoxEndsTheSplashAndTheLoopAtTheNextPass) {
   EXPECT_EQ(runViewer(viewer), 0);
   EXPECT_EQ(lastFrameShown, 61);
   EXPECT_TRUE(viewer.state.splashDone);
+}
+
+TEST_F(FrameLoop, TheWindowsCloseCommandEndsAtTheNextExitTestInTheNormalOrder) {
+  // Like Escape at the same frame: the message arrives in the pump of pass 9, and the exit
+  // test of pass 10 ends the loop; the music is stopped and the display closed.
+  steps = {{10, Step::close}};
+  EXPECT_EQ(runViewer(viewer), 0);
+  EXPECT_EQ(lastFrameShown, 9);
+  ASSERT_EQ(musicCalls.size(), 2u);
+  EXPECT_EQ(musicCalls[1].reference, nullptr);
+  EXPECT_FALSE(headlessWindowExists());
+  EXPECT_TRUE(headlessScreenSaverEnabled());
+
+  // A second close during the same pass changes nothing.
+  SetUp();
+  steps = {{10, Step::close}, {10, Step::close}};
+  EXPECT_EQ(runViewer(viewer), 0);
+  EXPECT_EQ(lastFrameShown, 9);
 }
 
 TEST_F(FrameLoop, DuringTheFirstSecondTheButtonDoesNothing) {
