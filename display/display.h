@@ -15,6 +15,7 @@ struct DisplayOptions {
   uint8_t borderless = 0;       // windowed: a popup window without caption or frame
   uint8_t closeEnds = 1;        // Escape or a close request ends the program
   int32_t flipWait = 1;         // full-screen flips wait for the retrace
+  int32_t scale = 0;            // a window at this whole multiple of the frame; 0: the largest that fits
 };
 
 // Converts count consecutive Color pixels into count destination pixels.
@@ -38,6 +39,7 @@ struct InputState {
   int32_t leftDown = 0;
   int32_t rightDown = 0;
   int32_t active = 0;  // nonzero while the program is the active application
+  int32_t wheelNotches = 0;  // turned since the previous wheelTurned query; positive towards the reader
   bool closeAsked = false;  // the window was asked to close (or the program to end) with closeEnds 0
   bool keyDown[keyCodeCount] = {};
   bool keyPressed[keyCodeCount] = {};  // went down since the previous keyState query
@@ -53,6 +55,9 @@ struct Display {
 void setDisplayOptions(Display& display, int32_t ask, const char* promptText, int32_t windowed, int32_t borderless);
 void setCloseEndsProgram(Display& display, int32_t flag);
 void setFlipWait(Display& display, int32_t flag);
+// The window's size as a whole multiple of the frame's (0: the largest that fits the
+// desktop). A full screen always shows the largest multiple that fits.
+void setDisplayScale(Display& display, int32_t scale);
 
 // 1 when the display is ready, 0 on any failure.
 int openDisplay(Display& display, const char* title, int32_t width, int32_t height);
@@ -73,6 +78,9 @@ int32_t displayActive(const Display& display);
 // Whether the window's close command (the window manager's close, or a signal that asks
 // the program to end) has come while closeEnds is 0: the caller ends in its own order.
 bool closeRequested(const Display& display);
+// Notches of the mouse wheel turned since the previous query (positive towards the
+// reader), wherever the pointer was over the window; the query clears them.
+int32_t wheelTurned(Display& display);
 // Bit 15 (keyDownNow): the key is down now; bit 0 (keyPressedSinceQuery): it went down
 // since the previous query of that key. The query clears bit 0. Codes outside 0..255
 // give 0.

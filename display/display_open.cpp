@@ -32,6 +32,8 @@ void setCloseEndsProgram(Display& display, int32_t flag) { display.options.close
 
 void setFlipWait(Display& display, int32_t flag) { display.options.flipWait = flag; }
 
+void setDisplayScale(Display& display, int32_t scale) { display.options.scale = scale < 0 ? 0 : scale; }
+
 int openDisplay(Display& display, const char* title, int32_t width, int32_t height) {
   DisplayOptions& options = display.options;
   DisplaySurfaces& surfaces = display.surfaces;
@@ -39,6 +41,7 @@ int openDisplay(Display& display, const char* title, int32_t width, int32_t heig
   surfaces.height = height;
   if (!openVideo()) return 0;
   surfaces.videoOpen = true;
+  setFrameScale(options.scale);
 
   if (options.ask == 1) {
     const char* prompt = options.promptText ? options.promptText : defaultPrompt;

@@ -19,6 +19,12 @@ int32_t rightButton(const Display& display) { return display.input.rightDown; }
 int32_t displayActive(const Display& display) { return display.input.active; }
 bool closeRequested(const Display& display) { return display.input.closeAsked; }
 
+int32_t wheelTurned(Display& display) {
+  int32_t notches = display.input.wheelNotches;
+  display.input.wheelNotches = 0;
+  return notches;
+}
+
 uint16_t keyState(Display& display, int32_t virtualKey) {
   if (virtualKey < 0 || virtualKey >= keyCodeCount) return 0;
   InputState& input = display.input;
@@ -58,6 +64,12 @@ int32_t windowProcedure(Display& display, const WindowMessage& message) {
       input.mouseX = int32_t(message.lParam & 0xFFFF);
       input.mouseY = int32_t((message.lParam >> 16) & 0xFFFF);
       return 0;
+    case messageWheel: {
+      // Bounded, so a flood of notches between two frames cannot overflow.
+      int64_t sum = int64_t(input.wheelNotches) + int32_t(message.wParam);
+      input.wheelNotches = int32_t(sum > 10000 ? 10000 : sum < -10000 ? -10000 : sum);
+      return 0;
+    }
     case messageLeftDown: input.leftDown = 1; return 0;
     case messageLeftUp: input.leftDown = 0; return 0;
     case messageRightDown: input.rightDown = 1; return 0;

@@ -19,6 +19,9 @@ int presentFrame(Display& display, const uint32_t* source) {
     unlockDrawSurface();
     showDrawSurface();
     sleepMs(0);
+  } else {
+    // Nothing can be seen: wait for the display's next interval rather than spin.
+    waitForNextFrame();
   }
   if (!surfaces.fullScreen) sleepMs(1);
   return 1;

@@ -18,6 +18,7 @@ enum WindowMessageKind : int32_t {
   messageLeftUp,
   messageRightDown,
   messageRightUp,
+  messageWheel,        // wParam: notches turned, signed; positive towards the reader (text moves up)
 };
 
 struct WindowMessage {
@@ -41,6 +42,10 @@ struct PixelFormat {
 int openVideo();
 void closeVideo();
 
+// The whole multiple of the frame that a window is made at (0: the largest that fits about
+// 90 % of the desktop's usable area, at least 1). Before createWindow.
+void setFrameScale(int32_t scale);
+
 // A Yes/No question with a title. 1 for Yes, 0 for No or when no box can be shown.
 // Return answers Yes and Escape answers No.
 int askYesNo(const char* prompt, const char* title);
@@ -59,11 +64,15 @@ int createDrawSurface(int32_t width, int32_t height);
 int drawSurfaceFormat(PixelFormat* format);  // 0 when there is no surface
 int lockDrawSurface(uint8_t** firstByte, int32_t* pitch);
 void unlockDrawSurface();
-// Shows the draw surface, stretched to the client area with its aspect kept, and paces
-// presentation to the display's refresh rate.
+// Shows the draw surface at the largest whole multiple that fits the client area, centred
+// on black (shrunk, aspect kept, only where the area is smaller than the frame), and
+// paces presentation to the display's refresh rate.
 void showDrawSurface();
 // Shows the last frame again (the window was uncovered), without pacing.
 void repaintDrawSurface();
+// While nothing can be seen (minimized, hidden): waits until the display's next refresh,
+// so the frame loop keeps its pace without spinning.
+void waitForNextFrame();
 void releaseDrawSurface();
 
 // Delivers every pending message of the window to its procedure.

@@ -102,19 +102,33 @@ int runViewer(Viewer& viewer) {
   decodeEmbeddedPicture("splash.bmp", viewer.splashPicture);
   prepareEmbeddedFont(viewer.text);
   // 11. The display's options: the user chooses between full screen and a borderless
-  // window, and only the viewer's own means end the program.
+  // window (unless the command line has chosen), and only the viewer's own means end the
+  // program.
   Display& display = viewer.display;
   display = Display{};
   setCloseEndsProgram(display, 0);
-  setDisplayOptions(display, 1, "GO FULL SCREEN?", 0, 1);
+  const StartOptions& start = viewer.start;
+  if (start.displayChoice == displayAsk)
+    setDisplayOptions(display, 1, "GO FULL SCREEN?", 0, 1);
+  else
+    setDisplayOptions(display, 0, "GO FULL SCREEN?", start.displayChoice == displayWindow, 1);
+  setDisplayScale(display, start.scale);
   // 12. Without a display there is nothing to do.
   if (!openDisplay(display, "QUORVEL", frameWidth, frameHeight)) return -1;
   // 13. The viewer draws its own pointer.
   showSystemPointer(false);
   // 14. The music, 15. page 1, 16. the start time.
-  startMusic(viewer);
+  if (start.music)
+    startMusic(viewer);
+  else
+    state.musicOff = true;
   loadPage(viewer, 1);
   state.startTime = clockSeconds();
+  // Without the intro the cover is skipped as by a click before the first frame.
+  if (!start.intro) {
+    state.startTime = clockSeconds() + splashSkip;
+    state.splashDone = true;
+  }
 
   for (;;) {
     // 1. Escape counts only when down now and pressed since the last poll.

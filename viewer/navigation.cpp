@@ -13,6 +13,11 @@ namespace {
 // Frames between two acts of the music switch, so a held key or click toggles slowly.
 constexpr int32_t musicLockoutFrames = 40;
 
+// Page Down and Page Up move by the text window's height in whole lines (395 / 12); a
+// notch of the wheel by three lines.
+constexpr int32_t pageLines = 32;
+constexpr int32_t wheelLines = 3;
+
 // Hit areas are half-open: left <= x < right and top <= y < bottom.
 struct Button {
   int32_t hitLeft, hitTop, hitRight, hitBottom;
@@ -26,6 +31,27 @@ constexpr Button upArrow = {739, 182, 756, 198, 739, 182, 756, 198};
 
 // A key counts as pressed when down now or gone down since the previous query.
 bool pressed(Display& display, int32_t virtualKey) { return keyState(display, virtualKey) != 0; }
+
+// The key went down since the previous query: once a press, and again with each of the
+// keyboard's own repeats, rather than every frame while held.
+bool struck(Display& display, int32_t virtualKey) {
+  return (keyState(display, virtualKey) & keyPressedSinceQuery) != 0;
+}
+
+// The keys beyond the design's table: Page Down or Space, Page Up (each also on the
+// keypad) and the wheel, which turns anywhere over the window.
+void handlePagingKeys(Viewer& viewer) {
+  Display& display = viewer.display;
+  ViewState& view = viewer.state.view;
+  // Every key is queried in every frame, so that no press is left standing.
+  bool down = struck(display, vkPageDown);
+  down = struck(display, vkKeypadPageDown) || down;
+  down = struck(display, vkSpace) || down;
+  bool up = struck(display, vkPageUp);
+  up = struck(display, vkKeypadPageUp) || up;
+  int32_t lines = (down ? pageLines : 0) - (up ? pageLines : 0) + wheelTurned(display) * wheelLines;
+  if (lines != 0) jumpLines(view, lines);
+}
 
 // Highlights the button when the pointer is over it; true when it is clicked.
 bool pressButton(Viewer& viewer, const Button& button) {
@@ -97,23 +123,32 @@ void handleButtons(Viewer& viewer) {
 }
 
 // In the order the design gives: Home, End, the page keys, the music switch, the page
-// request, then scrolling down, up, or the speed draining.
+// request, then scrolling down, up, or the speed draining. The paging keys and the wheel
+// come after End.
 void handleKeys(Viewer& viewer) {
   ViewerState& state = viewer.state;
   ViewState& view = state.view;
   Display& display = viewer.display;
-  if (pressed(display, vkHome)) jumpToTop(view);
-  if (pressed(display, vkEnd)) jumpToEnd(view);
+  // The keypad's twins are queried each frame as well (additions to the design's keys).
+  bool home = pressed(display, vkHome);
+  if (pressed(display, vkKeypadHome) || home) jumpToTop(view);
+  bool end = pressed(display, vkEnd);
+  if (pressed(display, vkKeypadEnd) || end) jumpToEnd(view);
+  handlePagingKeys(viewer);
   requestPagesFromKeys(viewer);
   handleMusicSwitch(viewer);
   handlePageRequest(viewer);
 
   bool scrolled = false;
-  if (pressed(display, vkDown) || state.scrollButton == 1) {
+  bool downKey = pressed(display, vkDown);
+  downKey = pressed(display, vkKeypadDown) || downKey;
+  bool upKey = pressed(display, vkUp);
+  upKey = pressed(display, vkKeypadUp) || upKey;
+  if (downKey || state.scrollButton == 1) {
     scrollDown(view);
     scrolled = true;
   }
-  if (pressed(display, vkUp) || state.scrollButton == -1) {
+  if (upKey || state.scrollButton == -1) {
     scrollUp(view);
     scrolled = true;
   }

@@ -3,6 +3,7 @@
 // a click ends it at once.
 #include "display/display.h"
 #include "platform/clock.h"
+#include "platform/keys.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -21,8 +22,12 @@ void updateSplash(Viewer& viewer) {
   ViewerState& state = viewer.state;
   if (elapsedSeconds(viewer) > splashStart && !state.splashDone) {
     int32_t button = leftButton(viewer.display);
+    // Space and Return skip the cover as a click does (keys beyond the design's table);
+    // both are queried each frame, so their presses are taken here, not by the paging.
+    bool skipKey = keyState(viewer.display, vkSpace) != 0;
+    skipKey = keyState(viewer.display, vkReturn) != 0 || skipKey;
     dissolveCopy(viewer);
-    if (button == 1) {
+    if (button == 1 || skipKey) {
       state.startTime = clockSeconds() + splashSkip;
       state.splashDone = true;
     }

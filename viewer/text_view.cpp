@@ -33,6 +33,13 @@ void jumpToEnd(ViewState& view) {
   if (view.firstLine < 0) view.firstLine = 0;
 }
 
+void jumpLines(ViewState& view, int32_t lines) {
+  int32_t last = view.lineCount - endMargin;
+  if (last < 0) last = 0;
+  int64_t line = int64_t(view.firstLine) + lines;
+  view.firstLine = int32_t(line < 0 ? 0 : line > last ? last : line);
+}
+
 void scrollDown(ViewState& view) {
   if (view.firstLine < view.lineCount - downScrollMargin && view.velocity > -maxSpeed) --view.velocity;
   if (view.pixelOffset >= 0 && view.velocity < 0) view.pixelOffset += view.velocity;

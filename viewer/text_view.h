@@ -7,6 +7,9 @@
 void jumpToTop(ViewState& view);
 // End: firstLine lineCount - 33, not below 0; pixelOffset and velocity stay.
 void jumpToEnd(ViewState& view);
+// Page Down, Page Up and the wheel: the view jumps by lines (positive towards the page's
+// end), kept between the top and End's position; pixelOffset and velocity stay.
+void jumpLines(ViewState& view, int32_t lines);
 // One frame of scrolling down (the text moves up) or up, speeding up to 7 pixels a frame.
 void scrollDown(ViewState& view);
 void scrollUp(ViewState& view);

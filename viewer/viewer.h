@@ -77,6 +77,16 @@ struct IssueReload {
   void* context;
 };
 
+// How the program was asked to start (its command line). The defaults are the design's
+// start: the question, the cover, the music.
+enum DisplayChoice : int32_t { displayAsk, displayWindow, displayFullScreen };
+struct StartOptions {
+  int32_t displayChoice = displayAsk;
+  int32_t scale = 0;   // the window at this whole multiple of the frame; 0: the largest that fits
+  bool intro = true;   // false: page 1 at once, with the interface and the ticker
+  bool music = true;   // false: the music starts switched off (F11 switches it on)
+};
+
 // Everything the viewer keeps for the whole run. Large: keep it in static storage.
 struct Viewer {
   ViewerState state;
@@ -92,6 +102,7 @@ struct Viewer {
   TickerLine ticker;
   const uint8_t* moduleBytes;
   IssueReload reload;  // set before runViewer
+  StartOptions start;  // set before runViewer
 };
 
 // Start-up phases, in seconds since ViewerState::startTime (the frame loop and the splash

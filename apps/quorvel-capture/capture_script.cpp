@@ -32,7 +32,11 @@ struct KeyName {
 
 // F1..F11 are read as a number after the F.
 constexpr KeyName keyNames[] = {
-    {"Escape", vkEscape}, {"Home", vkHome}, {"End", vkEnd}, {"Up", vkUp}, {"Down", vkDown},
+    {"Escape", vkEscape},     {"Home", vkHome},         {"End", vkEnd},
+    {"Up", vkUp},             {"Down", vkDown},         {"Space", vkSpace},
+    {"Return", vkReturn},     {"PageUp", vkPageUp},     {"PageDown", vkPageDown},
+    {"KP_Home", vkKeypadHome}, {"KP_End", vkKeypadEnd}, {"KP_Up", vkKeypadUp},
+    {"KP_Down", vkKeypadDown}, {"KP_PageUp", vkKeypadPageUp}, {"KP_PageDown", vkKeypadPageDown},
 };
 constexpr int64_t lastFunctionKey = 11;
 
@@ -101,6 +105,16 @@ bool parseKey(LineContext& c, bool hold) {
 bool parsePress(LineContext& c) { return parseKey(c, false); }
 bool parseHold(LineContext& c) { return parseKey(c, true); }
 
+bool parseWheel(LineContext& c) {
+  int64_t notches = 0;
+  if (c.words.size() != 4 || !number(c.words[3], -1000, 1000, notches) || notches == 0) {
+    c.error = "wheel takes a number of notches, -1000 to 1000 and not 0 (positive: down the page)";
+    return false;
+  }
+  addEvent(c, c.frame, captureWheel, int32_t(notches));
+  return true;
+}
+
 bool parseShot(LineContext& c) {
   if (c.words.size() != 4) {
     c.error = "shot takes a file name";
@@ -126,7 +140,7 @@ struct Action {
 
 constexpr Action actions[] = {
     {"move", parseMove}, {"click", parseClick}, {"press", parsePress},
-    {"hold", parseHold}, {"shot", parseShot},   {"end", parseEnd},
+    {"hold", parseHold}, {"wheel", parseWheel}, {"shot", parseShot}, {"end", parseEnd},
 };
 
 // "h:mm:ss" of a number of sound frames, rounded up or down to the second.

@@ -7,6 +7,7 @@
 //   at 40 click 3         # the left button is down for frames 40, 41 and 42
 //   at 100 press F3       # the key is down at frame 100 and up at 101
 //   at 100 hold Down 200  # the key is down from frame 100 for 200 frames
+//   at 120 wheel 2        # the mouse wheel turns two notches down the page (-2: up)
 //   at 700 shot page3.png # write the frame presented in pass 700
 //   at 900 end            # leave the loop after pass 900
 //   audio music.wav       # write what the sound device played
@@ -25,13 +26,14 @@ enum CaptureEventKind : int32_t {
   captureMove,
   captureButtonDown,
   captureKeyDown,
+  captureWheel,
   captureShot,
 };
 
 struct CaptureEvent {
   int64_t frame;
   int32_t kind;
-  int32_t a;  // x, or the virtual key
+  int32_t a;  // x, the virtual key, or the wheel's notches
   int32_t b;  // y
   std::string path;
   int32_t line = 0;  // the script line it comes from
@@ -58,5 +60,7 @@ int64_t captureStopFrame(const CaptureScript& script);
 // can be recorded: less while the music is switched off).
 uint64_t captureAudioFrames(const CaptureScript& script);
 
-// The virtual key of a key name (Escape, Home, End, Up, Down, F1..F11), or -1.
+// The virtual key of a key name (Escape, Home, End, Up, Down, Space, Return, PageUp,
+// PageDown, the keypad's KP_Home, KP_End, KP_Up, KP_Down, KP_PageUp, KP_PageDown, F1..F11),
+// or -1.
 int32_t captureKeyCode(const std::string& name);

@@ -109,6 +109,7 @@ void feedInput(int64_t frame, void*) {
       case captureButtonUp: headlessButton(true, false); break;
       case captureKeyDown: headlessKey(e.a, true); break;
       case captureKeyUp: headlessKey(e.a, false); break;
+      case captureWheel: headlessWheel(e.a); break;
       default: break;
     }
   }

@@ -1,11 +1,15 @@
-// The viewer program. Without options it shows the issue carried inside it; --issue DIR
-// shows an issue folder instead, read through the build step's own checks, and --watch
-// reloads it whenever its files change.
+// The viewer program. Without options it shows the issue carried inside it and asks
+// whether to go full screen; the options choose the display, the window's scale, whether
+// the cover and the music come first, or an issue folder in place of the one built in
+// (--issue DIR, with --watch reloading it whenever its files change).
 #include <getopt.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "apps/version.h"
 #include "issue/runtime.h"
 #include "platform/clock.h"
 #include "viewer/viewer.h"
@@ -16,39 +20,97 @@ Viewer viewer;  // large: static storage for the whole run
 IssueWatch watch;
 IssueData issue;  // the folder's issue, looked up for the whole run
 
+constexpr int32_t largestScale = 16;
+
 constexpr const char* usage =
-    "usage: quorvel [--issue DIR [--watch]]\n"
-    "  --issue DIR   show the issue in folder DIR (see docs/issue-format.md) instead of the\n"
-    "                one built in; a folder with problems lists them and exits with 2\n"
-    "  --watch       with --issue: reload pages, ticker and pictures when they change\n"
-    "  --help        this text\n";
+    "usage: quorvel [options]\n"
+    "  --window        open in a window, without asking\n"
+    "  --fullscreen    open full screen, without asking\n"
+    "  --scale N       the window at N times 800 x 600 (1 to 16; by default the largest\n"
+    "                  that fits the desktop)\n"
+    "  --no-intro      start on page 1 at once, without the cover\n"
+    "  --no-music      start with the music off (F11 switches it on)\n"
+    "  --issue DIR     show the issue in folder DIR (see docs/issue-format.md) instead of the\n"
+    "                  one built in; a folder with problems lists them and exits with 2\n"
+    "  --watch         with --issue: reload pages, ticker and pictures when they change\n"
+    "  --help          this text\n"
+    "  --version       the program's version\n";
 
 bool pollWatch(void*) { return watchPoll(watch, clockSeconds()); }
+
+// One line saying what is wrong, then the usage: a usage error ends with 2.
+int usageError(const char* what, const char* value) {
+  if (what) std::fprintf(stderr, "quorvel: %s%s%s\n", what, value ? " " : "", value ? value : "");
+  std::fputs(usage, stderr);
+  return 2;
+}
+
+bool wholeNumber(const char* text, int32_t low, int32_t high, int32_t& value) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (!text[0] || *end || v < low || v > high) return false;
+  value = int32_t(v);
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum { optionIssue = 'i', optionWatch = 'w', optionHelp = 'h' };
+  enum {
+    optionScale = 256,
+    optionIssue,
+    optionWindow,
+    optionFullScreen,
+    optionNoIntro,
+    optionNoMusic,
+    optionWatch,
+    optionHelp,
+    optionVersion,
+  };
   static const option options[] = {
+      {"window", no_argument, nullptr, optionWindow},
+      {"fullscreen", no_argument, nullptr, optionFullScreen},
+      {"scale", required_argument, nullptr, optionScale},
+      {"no-intro", no_argument, nullptr, optionNoIntro},
+      {"no-music", no_argument, nullptr, optionNoMusic},
       {"issue", required_argument, nullptr, optionIssue},
       {"watch", no_argument, nullptr, optionWatch},
       {"help", no_argument, nullptr, optionHelp},
+      {"version", no_argument, nullptr, optionVersion},
       {nullptr, 0, nullptr, 0},
   };
+  StartOptions& start = viewer.start;
   std::string folder;
   bool watching = false;
+  opterr = 0;  // the messages below say it in one line of our own
   for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
     switch (c) {
+      case optionWindow:
+      case optionFullScreen: {
+        int32_t choice = c == optionWindow ? displayWindow : displayFullScreen;
+        if (start.displayChoice != displayAsk && start.displayChoice != choice)
+          return usageError("--window and --fullscreen exclude each other", nullptr);
+        start.displayChoice = choice;
+        break;
+      }
+      case optionScale:
+        if (!wholeNumber(optarg, 1, largestScale, start.scale))
+          return usageError("--scale takes a whole number from 1 to 16, not", optarg);
+        break;
+      case optionNoIntro: start.intro = false; break;
+      case optionNoMusic: start.music = false; break;
       case optionIssue: folder = optarg; break;
       case optionWatch: watching = true; break;
       case optionHelp: std::fputs(usage, stdout); return 0;
-      default: std::fputs(usage, stderr); return 2;
+      case optionVersion: std::printf("quorvel %s\n", quorvelVersion); return 0;
+      default:
+        // optopt names a known option that lacks its value; otherwise the word is unknown.
+        if (optopt == optionScale || optopt == optionIssue) return usageError("missing value for", argv[optind - 1]);
+        return usageError("unknown option", argv[optind - 1]);
     }
   }
-  if (optind < argc || (watching && folder.empty())) {
-    std::fputs(usage, stderr);
-    return 2;
-  }
+  if (optind < argc) return usageError("unexpected argument", argv[optind]);
+  if (watching && folder.empty()) return usageError("--watch needs --issue DIR", nullptr);
   if (!folder.empty()) {
     if (!showIssueFolder(folder, issue)) return 2;
     if (watching) {

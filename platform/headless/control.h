@@ -21,6 +21,7 @@ void headlessSetInputHook(HeadlessInputHook hook, void* context);
 void headlessMouseMove(int32_t x, int32_t y);
 void headlessButton(bool left, bool down);
 void headlessKey(int32_t virtualKey, bool down);
+void headlessWheel(int32_t notches);  // positive: towards the reader
 void headlessActivate(bool active);
 void headlessClose();
 

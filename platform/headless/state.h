@@ -21,6 +21,7 @@ struct HeadlessState {
   int32_t height = 0;
   WindowProcedure procedure = nullptr;
   void* procedureContext = nullptr;
+  int32_t frameScale = 0;  // as asked; the headless window is always the frame's size
   int questionsAsked = 0;
   std::string lastPrompt;
   std::string lastTitle;

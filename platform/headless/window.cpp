@@ -46,6 +46,7 @@ void headlessButton(bool left, bool down) {
   deliver(left ? (down ? messageLeftDown : messageLeftUp) : (down ? messageRightDown : messageRightUp));
 }
 void headlessKey(int32_t virtualKey, bool down) { deliver(down ? messageKeyDown : messageKeyUp, uint32_t(virtualKey)); }
+void headlessWheel(int32_t notches) { deliver(messageWheel, uint32_t(notches)); }
 void headlessActivate(bool active) { deliver(messageActivateApp, active ? 1 : 0); }
 void headlessClose() { deliver(messageClose); }
 
@@ -69,6 +70,8 @@ int openVideo() {
 }
 
 void closeVideo() { headless.videoOpen = false; }
+
+void setFrameScale(int32_t scale) { headless.frameScale = scale; }
 
 int askYesNo(const char* prompt, const char* title) {
   ++headless.questionsAsked;
@@ -149,6 +152,9 @@ void showDrawSurface() {
 }
 
 void repaintDrawSurface() {}
+
+// The headless clock counts frames: nothing to wait for.
+void waitForNextFrame() {}
 
 void releaseDrawSurface() {
   if (headless.surface.empty()) return;

@@ -4,14 +4,26 @@
 // events into window messages and key states. Main thread only.
 #include <SDL.h>
 
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/scale.h"
 #include "platform/window.h"
 
 namespace {
+
+// Where frames go. With the frame's own size (a 1x window, the exclusive 800 x 600 mode)
+// they are converted straight into the window's surface. Larger (a window at 2x or more,
+// full screen on the desktop's own mode) they are shown at the largest whole multiple that
+// fits, centred on black: through an SDL renderer with a streaming texture and nearest
+// sampling where a real GPU drives it, else in software, the converted rows enlarged in
+// place in the window's surface. Either way the frame is copied once on its way to the
+// screen. Only a window smaller than the frame is shrunk, through a surface of its own.
+enum PresentPath { presentDirect, presentSoftwareScaled, presentRenderer, presentShrunk };
 
 struct SdlDisplay {
   bool videoOpen;
@@ -20,12 +32,18 @@ struct SdlDisplay {
   void* procedureContext;
   int32_t width;   // the frame's size
   int32_t height;
+  int32_t scaleWanted;  // setFrameScale: 0 for the largest that fits
   bool surfaceMade;
-  // Set when the window's surface is not exactly the frame's size: frames are drawn
-  // here, in the window surface's format, and scaled into the window.
-  SDL_Surface* stretchSurface;
+  int32_t path;          // PresentPath
+  FramePlacement place;  // the frame's place in the window this frame
+  SDL_Surface* drawnSurface;  // the window surface the placement was made for
+  bool borderStale;           // the black around the frame must be drawn again
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
+  bool textureLocked;
+  SDL_Surface* shrinkSurface;
   SDL_Surface* lockedSurface;
-  SDL_Rect target;        // where the frame lands in the window, aspect kept
+  int32_t bytesPerPixel;  // of the draw surface
   double nextPresent;     // clockSeconds of the next refresh
 };
 
@@ -65,8 +83,13 @@ int32_t virtualKeyOf(SDL_Keycode key) {
     case SDLK_UP: return 38;
     case SDLK_RIGHT: return 39;
     case SDLK_DOWN: return 40;
+    // The keypad's keys keep codes of their own (96..105 for 0..9, whatever the Num Lock
+    // says), as the Windows keyboard's numeric pad does; Enter on the keypad is Return.
+    case SDLK_KP_ENTER: return 13;
     default: break;
   }
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 97 + int32_t(key - SDLK_KP_1);
+  if (key == SDLK_KP_0) return 96;
   if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + int32_t(key - SDLK_F1);
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + int32_t(key - SDLK_a);
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + int32_t(key - SDLK_0);
@@ -77,8 +100,24 @@ void deliver(int32_t kind, uint32_t wParam = 0, uint32_t lParam = 0) {
   if (sdl.procedure) sdl.procedure(sdl.procedureContext, WindowMessage{kind, wParam, lParam});
 }
 
-// The frame's place in a client area of w x h: as large as fits, aspect kept, centred.
-SDL_Rect fitFrame(int32_t w, int32_t h) {
+// The window's drawable size: its surface's, or the renderer's output.
+void areaSize(int32_t* w, int32_t* h) {
+  int aw = 0, ah = 0;
+  if (sdl.renderer)
+    SDL_GetRendererOutputSize(sdl.renderer, &aw, &ah);
+  else if (sdl.window)
+    SDL_GetWindowSize(sdl.window, &aw, &ah);
+  if (aw <= 0 || ah <= 0) {
+    aw = sdl.width;
+    ah = sdl.height;
+  }
+  *w = aw;
+  *h = ah;
+}
+
+// The frame's place in a client area of w x h when it must shrink: as large as fits,
+// aspect kept, centred.
+SDL_Rect shrinkTarget(int32_t w, int32_t h) {
   SDL_Rect r{0, 0, w, h};
   if (int64_t(w) * sdl.height > int64_t(h) * sdl.width) {
     r.w = int32_t(int64_t(h) * sdl.width / sdl.height);
@@ -90,22 +129,28 @@ SDL_Rect fitFrame(int32_t w, int32_t h) {
   return r;
 }
 
-void updateTarget() {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(sdl.window, &w, &h);
-  if (w <= 0 || h <= 0) {
-    w = sdl.width;
-    h = sdl.height;
-  }
-  sdl.target = fitFrame(w, h);
-}
-
 void mouseMoved(int32_t windowX, int32_t windowY) {
-  updateTarget();
-  int32_t x = sdl.target.w > 0 ? int32_t(int64_t(windowX - sdl.target.x) * sdl.width / sdl.target.w) : windowX;
-  int32_t y = sdl.target.h > 0 ? int32_t(int64_t(windowY - sdl.target.y) * sdl.height / sdl.target.h) : windowY;
-  x = x < 0 ? 0 : x >= sdl.width ? sdl.width - 1 : x;
-  y = y < 0 ? 0 : y >= sdl.height ? sdl.height - 1 : y;
+  int32_t w = 0, h = 0;
+  areaSize(&w, &h);
+  // The renderer's output may have more pixels than the window has points.
+  int ww = 0, wh = 0;
+  if (sdl.window) SDL_GetWindowSize(sdl.window, &ww, &wh);
+  if (ww > 0 && wh > 0 && (ww != w || wh != h)) {
+    windowX = int32_t(int64_t(windowX) * w / ww);
+    windowY = int32_t(int64_t(windowY) * h / wh);
+  }
+  FramePlacement place = placeFrame(sdl.width, sdl.height, w, h);
+  int32_t x, y;
+  if (place.scale >= 1) {
+    x = frameCoordinate(windowX, place.x, place.scale, sdl.width);
+    y = frameCoordinate(windowY, place.y, place.scale, sdl.height);
+  } else {
+    SDL_Rect r = shrinkTarget(w, h);
+    x = r.w > 0 ? int32_t(int64_t(windowX - r.x) * sdl.width / r.w) : windowX;
+    y = r.h > 0 ? int32_t(int64_t(windowY - r.y) * sdl.height / r.h) : windowY;
+    x = x < 0 ? 0 : x >= sdl.width ? sdl.width - 1 : x;
+    y = y < 0 ? 0 : y >= sdl.height ? sdl.height - 1 : y;
+  }
   deliver(messageMouseMove, 0, uint32_t(x) | uint32_t(y) << 16);
 }
 
@@ -130,6 +175,12 @@ void handleEvent(const SDL_Event& e) {
       if (e.button.button == SDL_BUTTON_RIGHT) deliver(down ? messageRightDown : messageRightUp);
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      // SDL counts notches away from the reader as positive; the message counts towards.
+      int32_t notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+      if (notches != 0) deliver(messageWheel, uint32_t(notches));
+      break;
+    }
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SHOWN:
@@ -137,7 +188,11 @@ void handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MAXIMIZED: deliver(messageActivateApp, 1); break;
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED: deliver(messageActivateApp, 0); break;
-        case SDL_WINDOWEVENT_EXPOSED: deliver(messagePaint); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          sdl.borderStale = true;
+          deliver(messagePaint);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: sdl.borderStale = true; break;
         case SDL_WINDOWEVENT_CLOSE: deliver(messageClose); break;
         default: break;
       }
@@ -166,27 +221,90 @@ bool hasMode(int32_t width, int32_t height, int32_t bitsPerPixel, SDL_DisplayMod
   return false;
 }
 
-void releaseStretch() {
-  if (sdl.stretchSurface) SDL_FreeSurface(sdl.stretchSurface);
-  sdl.stretchSurface = nullptr;
+// The eight formats of the design, as SDL names them.
+const uint32_t sdlFormats[] = {
+    SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_RGB24,  SDL_PIXELFORMAT_BGR24,
+    SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_BGR565, SDL_PIXELFORMAT_RGB555, SDL_PIXELFORMAT_BGR555,
+};
+
+bool oneOfTheEight(uint32_t format) {
+  for (uint32_t f : sdlFormats)
+    if (f == format) return true;
+  return false;
 }
 
-// The surface frames are drawn into this frame: the window's own when it has the
-// frame's size, else the stretch surface in the window surface's format.
-SDL_Surface* frameSurface() {
-  SDL_Surface* windowSurface = SDL_GetWindowSurface(sdl.window);
-  if (!windowSurface) return nullptr;
-  if (windowSurface->w == sdl.width && windowSurface->h == sdl.height) {
-    releaseStretch();
-    return windowSurface;
+// Mesa's software rasterisers run on the processor: a texture scaled there costs more
+// than the software path, so they count as no GPU.
+bool rendererOnGpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) return false;
+  if (SDL_strncasecmp(info.name, "opengl", 6) != 0) return SDL_strcasecmp(info.name, "software") != 0;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+  if (!name) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  return !SDL_strstr(text, "llvmpipe") && !SDL_strstr(text, "softpipe") && !SDL_strstr(text, "Software") &&
+         !SDL_strstr(text, "swrast");
+}
+
+void releaseRenderer() {
+  if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+  sdl.texture = nullptr;
+  if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+  sdl.renderer = nullptr;
+  sdl.textureLocked = false;
+}
+
+void releaseShrink() {
+  if (sdl.shrinkSurface) SDL_FreeSurface(sdl.shrinkSurface);
+  sdl.shrinkSurface = nullptr;
+}
+
+// A renderer and a streaming texture in the window's own format (one of the eight), or
+// nothing when there is no GPU behind SDL's renderer.
+bool makeRenderer() {
+  uint32_t format = SDL_GetWindowPixelFormat(sdl.window);
+  if (!oneOfTheEight(format)) format = SDL_PIXELFORMAT_RGB888;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!sdl.renderer) return false;
+  if (!rendererOnGpu(sdl.renderer)) {
+    releaseRenderer();
+    return false;
   }
-  if (sdl.stretchSurface && sdl.stretchSurface->format->format != windowSurface->format->format) releaseStretch();
-  if (!sdl.stretchSurface)
-    sdl.stretchSurface = SDL_CreateRGBSurfaceWithFormat(0, sdl.width, sdl.height, windowSurface->format->BitsPerPixel,
-                                                        windowSurface->format->format);
-  return sdl.stretchSurface;
+  sdl.texture = SDL_CreateTexture(sdl.renderer, format, SDL_TEXTUREACCESS_STREAMING, sdl.width, sdl.height);
+  if (!sdl.texture) {
+    releaseRenderer();
+    return false;
+  }
+  SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest);
+  return true;
 }
 
+// The window's surface with the frame's place in it worked out anew (the window may have
+// been resized or its surface remade); the path follows: direct, scaled or shrunk.
+SDL_Surface* windowSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(sdl.window);
+  if (!surface) return nullptr;
+  if (surface != sdl.drawnSurface) sdl.borderStale = true;
+  sdl.drawnSurface = surface;
+  sdl.place = placeFrame(sdl.width, sdl.height, surface->w, surface->h);
+  if (sdl.place.scale == 0) {
+    sdl.path = presentShrunk;
+    if (sdl.shrinkSurface && sdl.shrinkSurface->format->format != surface->format->format) releaseShrink();
+    if (!sdl.shrinkSurface)
+      sdl.shrinkSurface = SDL_CreateRGBSurfaceWithFormat(0, sdl.width, sdl.height, surface->format->BitsPerPixel,
+                                                         surface->format->format);
+  } else {
+    releaseShrink();
+    sdl.path = surface->w == sdl.width && surface->h == sdl.height ? presentDirect : presentSoftwareScaled;
+  }
+  return surface;
+}
+
+// Sleeps until the next refresh of the display, in one sleep: no spinning.
 void pacePresent() {
   int refresh = 0;
   SDL_DisplayMode mode;
@@ -195,13 +313,12 @@ void pacePresent() {
   double period = 1.0 / refresh;
   double now = clockSeconds();
   if (sdl.nextPresent == 0.0 || now > sdl.nextPresent + period) sdl.nextPresent = now;
-  while (now < sdl.nextPresent) {
+  if (now < sdl.nextPresent) {
     double left = sdl.nextPresent - now;
-    if (left > 0.002)
-      SDL_Delay(uint32_t((left - 0.001) * 1000.0));
-    else
-      SDL_Delay(0);
-    now = clockSeconds();
+    struct timespec wait = {time_t(left), long((left - double(time_t(left))) * 1e9)};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+      if (endSignalled) break;  // a signal: the pump delivers it without waiting further
+    }
   }
   sdl.nextPresent += period;
 }
@@ -236,6 +353,8 @@ void closeVideo() {
   sdl.videoOpen = false;
 }
 
+void setFrameScale(int32_t scale) { sdl.scaleWanted = scale < 0 ? 0 : scale; }
+
 int askYesNo(const char* prompt, const char* title) {
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
@@ -260,11 +379,18 @@ int createWindow(const char* title, int32_t width, int32_t height, bool borderle
   sdl.procedureContext = context;
   sdl.width = width;
   sdl.height = height;
+  // A whole multiple of the frame: the one asked for, else the largest that fits.
+  int32_t scale = sdl.scaleWanted;
+  if (scale < 1) {
+    SDL_Rect usable{0, 0, width, height};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    scale = windowScaleFor(width, height, usable.w, usable.h);
+  }
   uint32_t flags = SDL_WINDOW_SHOWN | (borderless ? SDL_WINDOW_BORDERLESS : 0);
-  sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
+                                flags);
   if (!sdl.window) return 0;
   SDL_RaiseWindow(sdl.window);
-  updateTarget();
   pumpMessages();
   return 1;
 }
@@ -274,27 +400,29 @@ int setFullScreenMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
   SDL_DisplayMode mode;
   if (!hasMode(width, height, bitsPerPixel, &mode)) {
     // A display without this mode at any depth still gets a full screen: its own mode,
-    // with the frame stretched into it. Only the last depth tried falls back, so that a
-    // real mode at any depth wins.
+    // with the frame at the largest whole multiple that fits, centred on black. Only the
+    // last depth tried falls back, so that a real mode at any depth wins.
     if (bitsPerPixel != 16) return 0;
     SDL_DisplayMode probe;
     if (hasMode(width, height, 32, &probe) || hasMode(width, height, 24, &probe)) return 0;
     if (SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return 0;
   } else {
+    SDL_SetWindowSize(sdl.window, width, height);
     if (SDL_SetWindowDisplayMode(sdl.window, &mode) != 0) return 0;
     if (SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN) != 0) return 0;
   }
   SDL_ShowWindow(sdl.window);
   SDL_RaiseWindow(sdl.window);
   pumpMessages();
-  updateTarget();
   return 1;
 }
 
 void destroyWindow() {
-  releaseStretch();
+  releaseRenderer();
+  releaseShrink();
   if (sdl.window) SDL_DestroyWindow(sdl.window);
   sdl.window = nullptr;
+  sdl.drawnSurface = nullptr;
   sdl.procedure = nullptr;
   sdl.procedureContext = nullptr;
 }
@@ -303,60 +431,134 @@ int createDrawSurface(int32_t width, int32_t height) {
   if (!sdl.window) return 0;
   sdl.width = width;
   sdl.height = height;
-  if (!frameSurface()) return 0;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl.window, &w, &h);
+  // The GPU only where the frame is enlarged: at its own size the window's surface takes
+  // the converted frame as it is.
+  if ((w > width || h > height) && makeRenderer()) {
+    sdl.path = presentRenderer;
+    sdl.bytesPerPixel = int32_t(SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(sdl.window)));
+  } else if (!windowSurface()) {
+    return 0;
+  }
   sdl.surfaceMade = true;
   return 1;
 }
 
 int drawSurfaceFormat(PixelFormat* format) {
   if (!sdl.surfaceMade) return 0;
-  SDL_Surface* surface = frameSurface();
-  if (!surface) return 0;
-  const SDL_PixelFormat* f = surface->format;
-  format->bitCount = f->BitsPerPixel == 15 ? 16 : f->BytesPerPixel == 4 ? 32 : f->BitsPerPixel;
-  format->redMask = f->Rmask;
-  format->greenMask = f->Gmask;
-  format->blueMask = f->Bmask;
+  uint32_t code = 0;
+  if (sdl.path == presentRenderer) {
+    if (SDL_QueryTexture(sdl.texture, &code, nullptr, nullptr, nullptr) != 0) return 0;
+  } else {
+    SDL_Surface* surface = windowSurface();
+    if (!surface) return 0;
+    code = surface->format->format;
+  }
+  int bits = 0;
+  uint32_t alpha = 0;
+  if (!SDL_PixelFormatEnumToMasks(code, &bits, &format->redMask, &format->greenMask, &format->blueMask, &alpha))
+    return 0;
+  format->bitCount = bits == 15 ? 16 : SDL_BYTESPERPIXEL(code) == 4 ? 32 : bits;
   return 1;
 }
 
 int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
-  if (!sdl.surfaceMade || sdl.lockedSurface) return 0;
-  SDL_Surface* surface = frameSurface();
+  if (!sdl.surfaceMade || sdl.lockedSurface || sdl.textureLocked) return 0;
+  if (sdl.path == presentRenderer) {
+    void* pixels = nullptr;
+    int texturePitch = 0;
+    if (SDL_LockTexture(sdl.texture, nullptr, &pixels, &texturePitch) != 0) return 0;
+    sdl.textureLocked = true;
+    *firstByte = static_cast<uint8_t*>(pixels);
+    *pitch = texturePitch;
+    return 1;
+  }
+  SDL_Surface* surface = windowSurface();
+  if (!surface) return 0;
+  if (sdl.path == presentShrunk) surface = sdl.shrinkSurface;
   if (!surface || SDL_LockSurface(surface) != 0) return 0;
   sdl.lockedSurface = surface;
-  *firstByte = static_cast<uint8_t*>(surface->pixels);
-  *pitch = surface->pitch;
+  sdl.bytesPerPixel = surface->format->BytesPerPixel;
+  uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
+  if (sdl.path == presentSoftwareScaled) {
+    if (sdl.borderStale) std::memset(pixels, 0, size_t(surface->pitch) * size_t(surface->h));
+    // The frame's rows go to the first row of each block of scale rows; unlocking
+    // enlarges them in place.
+    *firstByte = pixels + size_t(sdl.place.y) * size_t(surface->pitch) + size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
+    *pitch = surface->pitch * sdl.place.scale;
+  } else {
+    *firstByte = pixels;
+    *pitch = surface->pitch;
+  }
   return 1;
 }
 
 void unlockDrawSurface() {
+  if (sdl.textureLocked) {
+    SDL_UnlockTexture(sdl.texture);
+    sdl.textureLocked = false;
+  }
   if (!sdl.lockedSurface) return;
+  if (sdl.path == presentSoftwareScaled) {
+    SDL_Surface* s = sdl.lockedSurface;
+    uint8_t* corner = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y) * size_t(s->pitch) +
+                      size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
+    enlargeRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel, sdl.place.scale);
+  }
   SDL_UnlockSurface(sdl.lockedSurface);
   sdl.lockedSurface = nullptr;
 }
 
 void showDrawSurface() {
   if (!sdl.surfaceMade || !sdl.window) return;
-  SDL_Surface* windowSurface = SDL_GetWindowSurface(sdl.window);
-  if (!windowSurface) return;
-  if (sdl.stretchSurface) {
-    updateTarget();
-    SDL_FillRect(windowSurface, nullptr, 0);
-    SDL_Rect target = sdl.target;
-    SDL_BlitScaled(sdl.stretchSurface, nullptr, windowSurface, &target);
+  if (sdl.path == presentRenderer) {
+    int32_t w = 0, h = 0;
+    areaSize(&w, &h);
+    FramePlacement place = placeFrame(sdl.width, sdl.height, w, h);
+    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl.renderer);
+    if (place.scale >= 1) {
+      SDL_Rect target{place.x, place.y, sdl.width * place.scale, sdl.height * place.scale};
+      SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
+    } else {
+      SDL_Rect target = shrinkTarget(w, h);
+      SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
+    }
+    SDL_RenderPresent(sdl.renderer);
+    pacePresent();
+    return;
   }
-  SDL_UpdateWindowSurface(sdl.window);
+  SDL_Surface* surface = SDL_GetWindowSurface(sdl.window);
+  if (!surface) return;
+  if (sdl.path == presentShrunk && sdl.shrinkSurface) {
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_Rect target = shrinkTarget(surface->w, surface->h);
+    SDL_BlitScaled(sdl.shrinkSurface, nullptr, surface, &target);
+    SDL_UpdateWindowSurface(sdl.window);
+  } else if (sdl.path == presentSoftwareScaled && !sdl.borderStale) {
+    // Only the frame's part changes; the black around it stays as it was sent.
+    SDL_Rect part{sdl.place.x, sdl.place.y, sdl.width * sdl.place.scale, sdl.height * sdl.place.scale};
+    SDL_UpdateWindowSurfaceRects(sdl.window, &part, 1);
+  } else {
+    SDL_UpdateWindowSurface(sdl.window);
+    sdl.borderStale = false;
+  }
   pacePresent();
 }
 
 void repaintDrawSurface() {
-  if (sdl.surfaceMade && sdl.window && !sdl.lockedSurface) SDL_UpdateWindowSurface(sdl.window);
+  if (!sdl.surfaceMade || !sdl.window || sdl.lockedSurface) return;
+  // A renderer shows the next frame within a refresh; only a surface is sent again.
+  if (sdl.path != presentRenderer) SDL_UpdateWindowSurface(sdl.window);
 }
+
+void waitForNextFrame() { pacePresent(); }
 
 void releaseDrawSurface() {
   unlockDrawSurface();
-  releaseStretch();
+  releaseRenderer();
+  releaseShrink();
   sdl.surfaceMade = false;
 }
 

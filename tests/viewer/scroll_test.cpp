@@ -188,3 +188,73 @@ TEST_F(ScrollTest, VisibleLinesFollowTheScroll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys beyond the design's table.
+class PagingTest : public ScrollTest {
+ protected:
+  static void wheel(int32_t notches) {
+    windowProcedure(viewer.display, WindowMessage{messageWheel, uint32_t(notches), 0});
+  }
+};
+
+TEST_F(PagingTest, PageKeysSpaceAndTheWheelJumpByWholeLinesWithinThePage) {
+  loadPage(viewer, 3);  // 41 lines: End's position is line 8
+  EXPECT_EQ(frame({vkPageDown}), (Scroll{8, 13, 0}));  // 32 lines, held back at End's position
+  EXPECT_EQ(frame({vkPageUp}), (Scroll{0, 13, 0}));
+  loadPage(viewer, 1);  // 455 lines
+  struct Step {
+    std::vector<int32_t> keys;
+    int32_t notches;
+    int32_t firstLine;
+  };
+  const Step steps[] = {
+      {{vkPageDown}, 0, 32}, {{vkSpace}, 0, 64},         {{vkKeypadPageDown}, 0, 96}, {{vkPageUp}, 0, 64},
+      {{vkKeypadPageUp}, 0, 32}, {{}, 1, 35},            {{}, -2, 29},                 {{}, 3, 38},
+      {{vkPageDown, vkPageUp}, 0, 38},  // together they cancel
+      {{}, -100, 0},               {{}, 1000, 422},  // the wheel stops at the top and at End's position
+  };
+  for (const Step& s : steps) {
+    for (int32_t key : s.keys) keyEvent(key, true);
+    if (s.notches) wheel(s.notches);
+    beginFrame();
+    handleKeys(viewer);
+    for (int32_t key : s.keys) keyEvent(key, false);
+    EXPECT_EQ(viewer.state.view.firstLine, s.firstLine) << "after " << s.keys.size() << " keys, " << s.notches << " notches";
+    EXPECT_EQ(viewer.state.view.pixelOffset, 13);
+  }
+}
+
+TEST_F(PagingTest, AHeldPageKeyActsOnItsPressAndOnTheKeyboardsRepeatsOnly) {
+  loadPage(viewer, 1);
+  keyEvent(vkPageDown, true);
+  beginFrame();
+  handleKeys(viewer);
+  beginFrame();
+  handleKeys(viewer);  // still held, no new press
+  EXPECT_EQ(viewer.state.view.firstLine, 32);
+  keyEvent(vkPageDown, true);  // the keyboard's own repeat
+  beginFrame();
+  handleKeys(viewer);
+  EXPECT_EQ(viewer.state.view.firstLine, 64);
+  keyEvent(vkPageDown, false);
+}
+
+TEST_F(PagingTest, TheKeypadsKeysAreTheirMainKeysTwins) {
+  loadPage(viewer, 1);
+  std::vector<Scroll> main, pad;
+  for (int32_t f = 0; f < 20; ++f) main.push_back(frame({vkDown}));
+  main.push_back(frame({vkUp}));
+  main.push_back(frame({vkEnd}));
+  main.push_back(frame({vkHome}));
+  loadPage(viewer, 1);
+  for (int32_t f = 0; f < 20; ++f) pad.push_back(frame({vkKeypadDown}));
+  pad.push_back(frame({vkKeypadUp}));
+  pad.push_back(frame({vkKeypadEnd}));
+  pad.push_back(frame({vkKeypadHome}));
+  EXPECT_EQ(main, pad);
+  EXPECT_EQ(main[21].firstLine, 422);
+}
+
+}  // namespace

@@ -91,3 +91,23 @@ TEST_F(Splash, AtALowFrameRateTheGrowingWindowClosesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Splash, SpaceOrReturnSkipsTheCoverAsAClickDoes) {
+  for (int32_t key : {vkSpace, vkReturn}) {
+    SetUp();
+    openDisplay(viewer.display, "T", 800, 600);
+    runUntil(3.0);
+    headlessKey(key, true);
+    pass();
+    EXPECT_TRUE(viewer.state.splashDone) << key;
+    EXPECT_NEAR(elapsed(), 20.0 + 1.0 / 60, 1e-9);
+    // The press is taken by the skip: the live interface's paging sees the key only held.
+    EXPECT_EQ(keyState(viewer.display, key), keyDownNow);
+    headlessKey(key, false);
+    closeDisplay(viewer.display);
+  }
+}
+
+}  // namespace
