@@ -3,6 +3,7 @@
 // sequencer on the thread that renders.
 #include "music/handoff.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "music/pitch.h"
@@ -32,15 +33,21 @@ void setTargets(Voice& voice) {
 // a / b to the nearest integer, halves away from zero, for a >= 0 and b > 0.
 int64_t nearestQuotient(int64_t a, int64_t b) { return (a + b / 2) / b; }
 
-// The tracker's panning law: of 256 parts, panning f goes to the right and 256 - f to the
-// left, so the centre (128) is even; the gains are finalVolume / trackerVolumeOne / 2 times
-// that share, on the finer scale of the voice's targets (255 << trackerGainShift).
-void setTrackerTargets(Voice& voice) {
-  constexpr int64_t unit = int64_t(255) << trackerGainShift;
-  constexpr int64_t divisor = int64_t(2) * trackerVolumeOne * 256;
-  int64_t volume = voice.finalVolume;
-  voice.targetRight = int32_t(nearestQuotient(volume * voice.finalPanning * unit, divisor));
-  voice.targetLeft = int32_t(nearestQuotient(volume * (256 - voice.finalPanning) * unit, divisor));
+// The tracker's panning: of 256 parts, panning f goes to the right and 256 - f to the left,
+// so the centre (128) is even. FastTracker 2 gives each side the square root of its share
+// (a sound keeps its power as it pans), the other trackers the share itself. Either way a
+// side at the centre has finalVolume / trackerVolumeOne / 4, as loud as the viewer's there,
+// on the voice's finer scale (255 << trackerGainShift).
+void setTrackerTargets(Voice& voice, bool squareLaw) {
+  constexpr double unit = double(255 << trackerGainShift);
+  double volume = double(voice.finalVolume) / trackerVolumeOne / 4 * unit;
+  double right = double(voice.finalPanning) / 128, left = double(256 - voice.finalPanning) / 128;
+  if (squareLaw) {
+    right = std::sqrt(right);
+    left = std::sqrt(left);
+  }
+  voice.targetRight = int32_t(std::lround(volume * right));
+  voice.targetLeft = int32_t(std::lround(volume * left));
 }
 
 // vol x volEnvOut x fadeoutVolume x globalVolume (at most 2^34) on the tracker's scale of
@@ -92,7 +99,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     int32_t volume = channel.channelVolume + channel.volumeOffset;
     if (tracker) {
       voice.finalVolume = trackerVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
-      setTrackerTargets(voice);
+      setTrackerTargets(voice, song.squarePanning);
     } else {
       voice.finalVolume = finalVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
       setTargets(voice);
@@ -104,11 +111,14 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     // The viewer shortens the envelope's reach to whole 32nds first; the tracker scales the
     // envelope's offset by the reach itself.
     int64_t f = tracker ? c + ((int64_t(channel.panEnvOut - 32) * reach) >> 5) : c + int64_t(channel.panEnvOut - 32) * (reach >> 5);
+    // The tracker's envelope reaches the far right (256, nothing on the left); its effects
+    // stop at 255.
+    int64_t farRight = tracker ? 256 : 255;
     if (f < 0) f = 0;
-    if (f > 255) f = 255;
+    if (f > farRight) f = farRight;
     voice.finalPanning = int32_t(f);
     if (tracker)
-      setTrackerTargets(voice);
+      setTrackerTargets(voice, song.squarePanning);
     else
       setTargets(voice);
   }

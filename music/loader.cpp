@@ -17,6 +17,7 @@ constexpr uint32_t packedTableBytes = 16;  // the delta table in front of packed
 // Byte offsets in the module header (the first 336 bytes of the file).
 constexpr int32_t headerTitle = 17;          // 20 bytes of the song's name
 constexpr int32_t headerTitleEnd = 37;
+constexpr int32_t headerTracker = 38;        // 20 bytes of the tracker's name
 constexpr int32_t headerSizeBase = 60;       // the header size counts from here
 constexpr int32_t headerSize = 60;           // 32 bits
 constexpr int32_t headerSongLength = 64;     // 16 bits each from here on
@@ -49,6 +50,7 @@ constexpr int32_t sampleRelativeNote = 16;
 constexpr int32_t samplePacking = 17;          // 0xAD: 4-bit packed
 
 constexpr char moduleId[4] = {'E', 'x', 't', 'e'};
+constexpr char fastTrackerName[] = "FastTracker";  // how FastTracker 2 signs the modules it saves
 
 uint16_t little16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
 uint32_t little32(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24; }
@@ -288,6 +290,10 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
 
   sourceSeek(source, int64_t(headerSizeBase) + int64_t(little32(header + headerSize)), false);
 
+  // The tracker's rules pan by the law of the tracker that saved the module: FastTracker
+  // 2's square root law for its own modules, the linear law of the others.
+  song.squarePanning = song.mode == playTracker &&
+                       std::memcmp(header + headerTracker, fastTrackerName, sizeof(fastTrackerName) - 1) == 0;
   song.songLength = little16(header + headerSongLength);
   // The order table has 256 entries: a longer song plays those.
   if (song.songLength > orderTableSize) song.songLength = orderTableSize;

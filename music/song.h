@@ -109,6 +109,7 @@ struct Song {
   uint16_t defaultBpm;
   uint8_t orderTable[orderTableSize];
   PlaybackMode mode;        // set by the load, before the loader runs; never changed after
+  bool squarePanning;       // tracker's rules: the module pans by the square root law
 };
 
 constexpr uint16_t songLinearFlag = 0x0001;

@@ -2,7 +2,8 @@
 // A developer's measuring tool, never shipped: libopenmpt is the reference, libxmp the
 // baseline, both from the distribution.
 //
-//   xm-distance [--seconds S] FILE...            one table row a module, and a summary
+//   xm-distance [--seconds S] [--solo CH] FILE...  one table row a module, and a summary
+//                                                (--solo: channel CH alone in all four)
 //   xm-distance --ticks CH [--seconds S] FILE    channel CH alone, tick by tick: level and
 //                                                pitch (zero crossings) of quorvel's
 //                                                tracker mode and of libopenmpt
@@ -131,7 +132,7 @@ bool renderOpenmpt(const std::vector<uint8_t>& bytes, int frames, int solo, Pcm&
   return true;
 }
 
-bool renderXmp(const std::vector<uint8_t>& bytes, int frames, Pcm& out) {
+bool renderXmp(const std::vector<uint8_t>& bytes, int frames, int solo, Pcm& out) {
   xmp_context ctx = xmp_create_context();
   if (xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())) != 0) {
     xmp_free_context(ctx);
@@ -140,6 +141,8 @@ bool renderXmp(const std::vector<uint8_t>& bytes, int frames, Pcm& out) {
   xmp_start_player(ctx, rate, 0);
   xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
   xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+  if (solo >= 0)
+    for (int c = 0; c < XMP_MAX_CHANNELS; ++c) xmp_channel_mute(ctx, c, c != solo);
   out.assign(size_t(frames) * 2, 0);
   int done = 0;
   while (done < frames) {
@@ -262,25 +265,38 @@ double crossingHz(const Pcm& pcm, int from, int to) {
   return crossings >= 2 && last > first ? (crossings - 1) * rate / (last - first) : 0;
 }
 
+// Level of both channels together, dB below full scale.
+double monoDb(const Pcm& pcm, int from, int to) {
+  double l = std::pow(10, levelDb(pcm, 0, from, to) / 10), r = std::pow(10, levelDb(pcm, 1, from, to) / 10);
+  return 10 * std::log10((l + r) / 2 + 1e-12);
+}
+
 int ticksCommand(const char* path, int channel, int frames) {
   std::vector<uint8_t> bytes;
   if (!readFile(path, bytes)) {
     std::fprintf(stderr, "xm-distance: cannot read %s\n", path);
     return 1;
   }
-  Pcm ours, theirs;
+  Pcm viewer, tracker, openmpt, xmp;
   std::vector<int> ticks;
-  if (!renderQuorvel(bytes, playTracker, frames, channel, ours, &ticks) || !renderOpenmpt(bytes, frames, channel, theirs)) {
+  if (!renderQuorvel(bytes, playTracker, frames, channel, tracker, &ticks) ||
+      !renderQuorvel(bytes, playViewer, frames, channel, viewer) || !renderOpenmpt(bytes, frames, channel, openmpt) ||
+      !renderXmp(bytes, frames, channel, xmp)) {
     std::fprintf(stderr, "xm-distance: cannot play %s\n", path);
     return 1;
   }
-  std::printf("tick  frame   quorvel L/R dB    libopenmpt L/R dB   difference L/R   pitch Hz quorvel/libopenmpt\n");
+  // libopenmpt renders some 2.5 dB below quorvel: its levels are shown raised by the
+  // difference of the whole renders, so that equal columns mean equal loudness.
+  double gain = 20 * std::log10(rms(tracker) / std::max(rms(openmpt), 1e-9));
+  double xmpGain = 20 * std::log10(rms(tracker) / std::max(rms(xmp), 1e-9));
+  std::printf("levels in dB (libopenmpt %+.2f, libxmp %+.2f to match), balance L-R in dB, pitch in Hz\n", gain, xmpGain);
+  std::printf("tick   frame |  viewer  pitch |  tracker  bal   pitch | openmpt  bal   pitch |  libxmp  pitch\n");
   for (size_t t = 0; t + 1 < ticks.size(); ++t) {
     int a = ticks[t], b = ticks[t + 1];
-    double ql = levelDb(ours, 0, a, b), qr = levelDb(ours, 1, a, b);
-    double ol = levelDb(theirs, 0, a, b), orr = levelDb(theirs, 1, a, b);
-    std::printf("%4zu %7d  %7.2f %7.2f   %7.2f %7.2f   %6.2f %6.2f   %8.1f %8.1f\n", t, a, ql, qr, ol, orr, ql - ol, qr - orr,
-                crossingHz(ours, a, b), crossingHz(theirs, a, b));
+    std::printf("%4zu %7d | %7.2f %6.1f | %7.2f %5.2f %6.1f | %7.2f %5.2f %6.1f | %7.2f %6.1f\n", t, a, monoDb(viewer, a, b),
+                crossingHz(viewer, a, b), monoDb(tracker, a, b), levelDb(tracker, 0, a, b) - levelDb(tracker, 1, a, b),
+                crossingHz(tracker, a, b), monoDb(openmpt, a, b) + gain, levelDb(openmpt, 0, a, b) - levelDb(openmpt, 1, a, b),
+                crossingHz(openmpt, a, b), monoDb(xmp, a, b) + xmpGain, crossingHz(xmp, a, b));
   }
   return 0;
 }
@@ -290,14 +306,17 @@ int ticksCommand(const char* path, int channel, int frames) {
 int main(int argc, char** argv) {
   double seconds = 20;
   int ticksChannel = -1;
+  int solo = -1;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--solo") == 0 && i + 1 < argc) {
+      solo = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) {
       ticksChannel = std::atoi(argv[++i]);
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: xm-distance [--seconds S] FILE...\n       xm-distance --ticks CHANNEL [--seconds S] FILE\n");
+      std::fprintf(stderr, "usage: xm-distance [--seconds S] [--solo CHANNEL] FILE...\n       xm-distance --ticks CHANNEL [--seconds S] FILE\n");
       return 2;
     } else {
       files.push_back(argv[i]);
@@ -317,9 +336,9 @@ int main(int argc, char** argv) {
   for (const char* path : files) {
     std::vector<uint8_t> bytes;
     Pcm reference, viewer, tracker, xmp;
-    if (!readFile(path, bytes) || !renderOpenmpt(bytes, frames, -1, reference) ||
-        !renderQuorvel(bytes, playViewer, frames, -1, viewer) || !renderQuorvel(bytes, playTracker, frames, -1, tracker) ||
-        !renderXmp(bytes, frames, xmp)) {
+    if (!readFile(path, bytes) || !renderOpenmpt(bytes, frames, solo, reference) ||
+        !renderQuorvel(bytes, playViewer, frames, solo, viewer) || !renderQuorvel(bytes, playTracker, frames, solo, tracker) ||
+        !renderXmp(bytes, frames, solo, xmp)) {
       std::printf("%-28s cannot be played by all three\n", baseName(path).c_str());
       ++failed;
       continue;
