@@ -99,7 +99,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     int32_t volume = channel.channelVolume + channel.volumeOffset;
     if (tracker) {
       voice.finalVolume = trackerVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
-      setTrackerTargets(voice, song.squarePanning);
+      setTrackerTargets(voice, song.fastTracker);
     } else {
       voice.finalVolume = finalVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
       setTargets(voice);
@@ -118,7 +118,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     if (f > farRight) f = farRight;
     voice.finalPanning = int32_t(f);
     if (tracker)
-      setTrackerTargets(voice, song.squarePanning);
+      setTrackerTargets(voice, song.fastTracker);
     else
       setTargets(voice);
   }

@@ -290,9 +290,9 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
 
   sourceSeek(source, int64_t(headerSizeBase) + int64_t(little32(header + headerSize)), false);
 
-  // The tracker's rules pan by the law of the tracker that saved the module: FastTracker
-  // 2's square root law for its own modules, the linear law of the others.
-  song.squarePanning = song.mode == playTracker &&
+  // The tracker's rules pan and ramp as the tracker that saved the module does: FastTracker
+  // 2 signs its modules with its name.
+  song.fastTracker = song.mode == playTracker &&
                        std::memcmp(header + headerTracker, fastTrackerName, sizeof(fastTrackerName) - 1) == 0;
   song.songLength = little16(header + headerSongLength);
   // The order table has 256 entries: a longer song plays those.

@@ -124,10 +124,14 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
       voice.seenRight = voice.targetRight;
       bool leftDiffers = voice.targetLeft != voice.currentLeft;
       bool rightDiffers = voice.targetRight != voice.currentRight;
-      float scale = rampScale / float(1u << voice.gainShift);  // a power of two: exact
+      // The viewer's ramps: rampLength frames on the scale of 255 (rampScale exactly).
+      int32_t span = voice.rampSpan > 0 ? voice.rampSpan : rampLength;
+      float scale = voice.gainShift == 0 && span == rampLength
+                        ? rampScale
+                        : 1.0f / (255.0f * float(1u << voice.gainShift) * float(span));
       voice.rampStepLeft = leftDiffers ? float(voice.targetLeft - voice.currentLeft) * scale : 0.0f;
       voice.rampStepRight = rightDiffers ? float(voice.targetRight - voice.currentRight) * scale : 0.0f;
-      if (leftDiffers || rightDiffers) voice.rampFrames = rampLength;
+      if (leftDiffers || rightDiffers) voice.rampFrames = span;
     }
     // 4. Pass length.
     int32_t n = frames;

@@ -109,7 +109,8 @@ struct Song {
   uint16_t defaultBpm;
   uint8_t orderTable[orderTableSize];
   PlaybackMode mode;        // set by the load, before the loader runs; never changed after
-  bool squarePanning;       // tracker's rules: the module pans by the square root law
+  bool fastTracker;         // tracker's rules: a module FastTracker 2 saved (its pan law
+                            // and its volume ramps)
 };
 
 constexpr uint16_t songLinearFlag = 0x0001;

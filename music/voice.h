@@ -30,9 +30,14 @@ struct Voice {
   int32_t rampFrames;      // frames left in the running ramp; 0 = none
   uint32_t gainShift;      // the gains are target / (255 << gainShift): 0 in the viewer's
                            // rules, trackerGainShift in the tracker's (finer volumes)
+  int32_t rampSpan;        // frames of a volume ramp; 0 = rampLength (the viewer's)
 };
 
 constexpr uint32_t trackerGainShift = 8;
+// The tracker's rules ramp every volume change over 5 ms in FastTracker 2's modules and over
+// 16 frames (some 0.36 ms) in the modules of other trackers.
+constexpr int32_t fastTrackerRampSpan = 220;
+constexpr int32_t otherTrackerRampSpan = 16;
 
 constexpr int32_t trackerVolumeOne = 32768;      // finalVolume at full volume, tracker's rules
 constexpr uint64_t stepOne = uint64_t(1) << 32;  // a step of one sample per frame

@@ -53,6 +53,29 @@ std::vector<float> mix(Voice& voice, int32_t count, int32_t first = 0) {
 }
 
 
+// The tracker mode's voices: targets 256 times finer than 255 and ramps of their own span.
+TEST(Mixer, RampOfItsOwnSpanOnTheFinerScale) {
+  TestSample s(std::vector<int16_t>(64, 1000), 1, 0, 64);
+  Voice voice{};
+  voice.sample = &s.sample;
+  voice.step = stepOne;
+  voice.gainShift = trackerGainShift;
+  voice.rampSpan = 16;
+  voice.targetLeft = 32640;  // half of 255 << 8
+  voice.targetRight = 16320;
+  std::vector<float> area = mix(voice, 32);
+  for (int j = 0; j < 16; ++j) {
+    EXPECT_NEAR(area[size_t(2 * j)], 1000.0f * 0.5f * float(j) / 16.0f, 0.01f) << j;
+    EXPECT_NEAR(area[size_t(2 * j + 1)], 1000.0f * 0.25f * float(j) / 16.0f, 0.01f) << j;
+  }
+  for (int j = 16; j < 32; ++j) {
+    EXPECT_FLOAT_EQ(area[size_t(2 * j)], 500.0f) << j;
+    EXPECT_FLOAT_EQ(area[size_t(2 * j + 1)], 250.0f) << j;
+  }
+  EXPECT_EQ(voice.rampFrames, 0);
+  EXPECT_EQ(voice.currentLeft, 32640);
+}
+
 TEST(Mixer, SilentSampleEndsAtOnce) {
   Voice voice = steadyVoice(silentSample);
   std::vector<float> area = mix(voice, 1024);

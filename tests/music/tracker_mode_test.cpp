@@ -67,6 +67,22 @@ const ModeCase modeCases[] = {
     {"centre, right", [](XmModule&) {}, targetRight, {32}, {8160}},
     {"volume 8 at the centre, left", [](XmModule& m) { firstCell(m).volume = 0x18; }, targetLeft, {7}, {2040}},
     {"volume 8 at the centre, right", [](XmModule& m) { firstCell(m).volume = 0x18; }, targetRight, {8}, {2040}},
+    // FastTracker 2's own modules pan by the square root of each side's share (the viewer
+    // is the same whoever saved the module).
+    {"panning 40, left", [](XmModule& m) { firstCell(m).effect = 8, firstCell(m).param = 0x40; }, targetLeft, {47},
+     {12240}},
+    {"panning 40 in a FastTracker 2 module, left",
+     [](XmModule& m) {
+       m.trackerName = "FastTracker v2.00";
+       firstCell(m).effect = 8, firstCell(m).param = 0x40;
+     },
+     targetLeft, {47}, {9994}},
+    {"panning 40 in a FastTracker 2 module, right",
+     [](XmModule& m) {
+       m.trackerName = "FastTracker v2.00";
+       firstCell(m).effect = 8, firstCell(m).param = 0x40;
+     },
+     targetRight, {16}, {5770}},
     {"panning FF keeps 1/256 on the left", [](XmModule& m) { firstCell(m).effect = 8, firstCell(m).param = 0xFF; },
      targetLeft, {0}, {64}},
     // Arpeggio 047: the viewer takes tick mod 3 (none, x, y); the tracker counts down from
@@ -105,13 +121,22 @@ TEST(TrackerMode, WhereTheRulesDiffer) {
   }
 }
 
-TEST(TrackerMode, EveryVoiceTakesTheModesScale) {
-  XmModule module = basicModule(2, 2);
-  for (PlaybackMode mode : {playViewer, playTracker}) {
-    Machine m;
-    ASSERT_TRUE(m.load(module, mode));
-    for (int32_t i = 0; i < voiceCount; ++i)
-      EXPECT_EQ(m.voices()[i].gainShift, mode == playTracker ? trackerGainShift : 0u) << i;
+TEST(TrackerMode, EveryVoiceTakesTheModesScaleAndRamps) {
+  // The tracker ramps a volume change over 5 ms in FastTracker 2's modules, over 16 frames
+  // in others'; the viewer over its 128 frames whoever saved the module.
+  for (const char* tracker : {"FastTracker v2.00", "quorvel-xm"}) {
+    XmModule module = basicModule(2, 2);
+    module.trackerName = tracker;
+    bool fastTracker = tracker[0] == 'F';
+    for (PlaybackMode mode : {playViewer, playTracker}) {
+      Machine m;
+      ASSERT_TRUE(m.load(module, mode));
+      for (int32_t i = 0; i < voiceCount; ++i) {
+        EXPECT_EQ(m.voices()[i].gainShift, mode == playTracker ? trackerGainShift : 0u) << i;
+        int32_t span = mode == playViewer ? 0 : fastTracker ? fastTrackerRampSpan : otherTrackerRampSpan;
+        EXPECT_EQ(m.voices()[i].rampSpan, span) << i;
+      }
+    }
   }
 }
 
