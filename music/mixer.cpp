@@ -124,7 +124,8 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
       voice.seenRight = voice.targetRight;
       bool leftDiffers = voice.targetLeft != voice.currentLeft;
       bool rightDiffers = voice.targetRight != voice.currentRight;
-      // The viewer's ramps: rampLength frames on the scale of 255 (rampScale exactly).
+      // The viewer's ramps run rampLength frames on the scale of 255 (rampScale exactly);
+      // the tracker's their voice's span on the finer scale.
       int32_t span = voice.rampSpan > 0 ? voice.rampSpan : rampLength;
       float scale = voice.gainShift == 0 && span == rampLength
                         ? rampScale
