@@ -43,6 +43,14 @@ void storePosition(Voice& voice, int64_t position) {
   voice.positionFrac = uint32_t(uint64_t(position));
 }
 
+// The position after n frames (n >= 1): each frame clears the lowest bit before the step
+// is added, so from the cleared start the frames move by the step with its lowest bit
+// cleared, and the last one by the whole step.
+uint64_t positionAfter(uint64_t position, int64_t delta, int32_t n) {
+  uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
+  return (position & ~uint64_t(1)) + uint64_t(n - 1) * evenDelta + uint64_t(delta);
+}
+
 void endVoice(Voice& voice) {
   voice.sample = nullptr;
   voice.position = 0;
@@ -143,7 +151,13 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
     float unit = 255.0f * float(1u << voice.gainShift);
     float left = ramp ? float(voice.currentLeft) / unit : float(voice.targetLeft) / unit;
     float right = ramp ? float(voice.currentRight) / unit : float(voice.targetRight) / unit;
-    if (n > 0) {
+    if (n > 0 && !ramp && voice.targetLeft == 0 && voice.targetRight == 0) {
+      // A silent voice (a note's old voice after its fade, say) only moves on: every frame
+      // would add a zero, which leaves every nonzero sum as it is and turns a zero sum at
+      // most into a zero of the other sign, so the 16-bit output is the same.
+      storePosition(voice, int64_t(positionAfter(uint64_t(position), delta, n)));
+      emptySegments = 0;
+    } else if (n > 0) {
       uint64_t end = ramp ? kernels->ramped(sample->data, uint64_t(position), delta, n, area + 2 * out, left, right,
                                             voice.rampStepLeft, voice.rampStepRight)
                           : kernels->steady(sample->data, uint64_t(position), delta, n, area + 2 * out, left, right);
