@@ -182,20 +182,26 @@ bool checkTickerLines(const std::string& file, const IssueText& text, IssueProbl
   return problems.list.size() == before;
 }
 
-bool readPageFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
-                  IssueProblems& problems) {
+namespace {
+
+bool readTextFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
+                  IssueProblems& problems,
+                  bool (*check)(const std::string&, const IssueText&, IssueProblems&)) {
   IssueText text;
   bool decoded = decodeIssueText(file, bytes, size, text, problems);
-  bool checked = checkPageLines(file, text, problems);
+  bool checked = check(file, text, problems);
   if (decoded && checked) carried = text.carried;
   return decoded && checked;
 }
 
+}  // namespace
+
+bool readPageFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
+                  IssueProblems& problems) {
+  return readTextFile(file, bytes, size, carried, problems, checkPageLines);
+}
+
 bool readTickerFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
                     IssueProblems& problems) {
-  IssueText text;
-  bool decoded = decodeIssueText(file, bytes, size, text, problems);
-  bool checked = checkTickerLines(file, text, problems);
-  if (decoded && checked) carried = text.carried;
-  return decoded && checked;
+  return readTextFile(file, bytes, size, carried, problems, checkTickerLines);
 }

@@ -47,13 +47,7 @@ XmPattern pattern(const int roots[2], const int arp[2][4], bool bell) {
 }  // namespace
 
 XmModule composeExampleModule() {
-  XmModule m;
-  m.title = "Example Charts";
-  m.channels = channels;
-  m.flags = xmFlagLinear;
-  m.tempo = 6;
-  m.bpm = 118;
-  m.restart = 0;
+  XmModule m = moduleHeader("Example Charts", channels, 118, 0);
   const int rootsA[2] = {note(2, 0), note(1, 9)};   // C, Am
   const int rootsB[2] = {note(2, 5), note(2, 7)};   // F, G
   const int arpA[2][4] = {{note(5, 0), note(5, 4), note(5, 7), note(5, 4)}, {note(4, 9), note(5, 0), note(5, 4), note(5, 0)}};

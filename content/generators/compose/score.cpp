@@ -554,14 +554,19 @@ Pat turnPattern() {
 
 }  // namespace
 
-XmModule composeModule() {
+XmModule moduleHeader(const char* title, uint16_t channels, uint16_t bpm, uint16_t restart) {
   XmModule m;
-  m.title = "Neon Charts";
-  m.channels = channelTotal;
+  m.title = title;
+  m.channels = channels;
   m.flags = xmFlagLinear;
   m.tempo = 6;
-  m.bpm = 125;
-  m.restart = 2;
+  m.bpm = bpm;
+  m.restart = restart;
+  return m;
+}
+
+XmModule composeModule() {
+  XmModule m = moduleHeader("Neon Charts", channelTotal, 125, 2);
 
   const Chord* b1[4] = {&chF, &chG, &chEm, &chAm};
   const Chord* b2[4] = {&chDm, &chG, &chE, &chAm};
