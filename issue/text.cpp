@@ -57,6 +57,17 @@ bool allUtf8(const uint8_t* bytes, size_t size, bool& anyHigh) {
   return true;
 }
 
+// "the ticker knows {W} white, ... and {D} light grey"
+std::string knownCodes() {
+  std::string text = "the ticker knows";
+  constexpr size_t count = sizeof tickerColorCodes / sizeof tickerColorCodes[0];
+  for (size_t i = 0; i < count; ++i) {
+    text += i == 0 ? " " : i + 1 == count ? " and " : ", ";
+    text += std::string("{") + tickerColorCodes[i].letter + "} " + tickerColorCodes[i].name;
+  }
+  return text;
+}
+
 void appendLine(IssueText& text, std::string& line) {
   text.lines.push_back(line);
   line.clear();
@@ -165,14 +176,12 @@ bool checkTickerLines(const std::string& file, const IssueText& text, IssueProbl
       if (c < 0x20) {
         addProblem(problems, file, i + 1, column, problemText("control character 0x%02X in the ticker", c));
       } else if (c == '{') {
-        bool known = k + 2 < s.size() && s[k + 2] == '}' && std::strchr("WRGBD", s[k + 1]) != nullptr;
-        if (!known) {
-          std::string code = k + 2 < s.size() && s[k + 2] == '}' ? s.substr(k, 3) : "{";
+        bool closed = k + 2 < s.size() && s[k + 2] == '}';
+        bool known = false;
+        for (const TickerColorCode& code : tickerColorCodes) known |= closed && s[k + 1] == code.letter;
+        if (!known)
           addProblem(problems, file, i + 1, column,
-                     problemText("%s is not a colour code; the ticker knows {W} white, {R} light red, "
-                                 "{G} light green, {B} light blue and {D} light grey",
-                                 code.c_str()));
-        }
+                     (closed ? s.substr(k, 3) : std::string("{")) + " is not a colour code; " + knownCodes());
       }
     }
   }

@@ -14,23 +14,10 @@ constexpr int32_t tickerAdvance = 8;  // one column less than a glyph: neighbour
 constexpr int32_t tickerVisibleChars = 103;
 constexpr int32_t tickerLeftmostX = -8;
 
-struct ColorCode {
-  char letter;
-  Color color;
-};
-
-constexpr ColorCode colorCodes[] = {
-    {'W', 0xFFFFFF},  // white
-    {'R', 0xFF5555},  // light red
-    {'G', 0x55FF55},  // light green
-    {'B', 0x5555FF},  // light blue
-    {'D', 0xBBBBBB},  // light grey
-};
-
 // Whether the text at index i (0-based) starts one of the five codes; its colour if so.
 bool colorCodeAt(std::string_view text, size_t i, Color& color) {
   if (i + 2 >= text.size() || text[i] != '{' || text[i + 2] != '}') return false;
-  for (const ColorCode& code : colorCodes)
+  for (const TickerColorCode& code : tickerColorCodes)
     if (text[i + 1] == code.letter) {
       color = code.color;
       return true;
