@@ -1,6 +1,9 @@
 // The issue folder's files, their rules and the reading of the whole folder.
 #include "issue/folder.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "issue/module.h"
 #include "issue/picture.h"
 #include "issue/text.h"
@@ -116,6 +119,11 @@ bool checkIssueFile(const IssueFileRule& rule, const std::string& folderName, co
 bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& problems) {
   data = IssueData{};
   size_t before = problems.list.size();
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    addProblem(problems, "", 0, 0, "not a folder: an issue is a folder of pages, pictures and music");
+    return false;
+  }
   for (const IssueFileRule& rule : issueFileRules) {
     std::string found;
     int32_t present = 0;

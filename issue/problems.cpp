@@ -19,7 +19,8 @@ void addProblem(IssueProblems& problems, const std::string& file, int32_t line, 
 }
 
 std::string formatProblem(const IssueProblem& problem, const std::string& folder) {
-  std::string text = folder.empty() ? problem.file : folder + "/" + problem.file;
+  // A problem of the folder itself has no file name.
+  std::string text = folder.empty() ? problem.file : problem.file.empty() ? folder : folder + "/" + problem.file;
   if (problem.line > 0) text += ":" + std::to_string(problem.line);
   if (problem.line > 0 && problem.column > 0) text += ":" + std::to_string(problem.column);
   return text + ": " + problem.message;

@@ -21,8 +21,13 @@ struct IssueProblems {
 // A file that is wrong everywhere says so this many times, then how many more there are.
 constexpr int32_t problemsShownPerFile = 20;
 
-// printf-style message.
-std::string problemText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf-style message. MinGW's own printf is checked as such (%zu included).
+#ifdef __MINGW_PRINTF_FORMAT
+#define QUORVEL_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define QUORVEL_PRINTF_FORMAT printf
+#endif
+std::string problemText(const char* format, ...) __attribute__((format(QUORVEL_PRINTF_FORMAT, 1, 2)));
 void addProblem(IssueProblems& problems, const std::string& file, int32_t line, int32_t column,
                 const std::string& message);
 // "FOLDER/file:line:column: message", the line and column left out where they are 0; the

@@ -67,6 +67,8 @@ fresh; printf '\xef\xbb\xbfCharts \xe2\x94\x82 caf\xc3\xa9\nnotes \xf0\x9f\x8e\x
 expect "an unmappable character" "$F/pages/page05.txt:2:7: U+1F3B5 has no code page 437 form"
 
 # More of what a folder can get wrong, each with its own message.
+rm -rf "$F"
+expect "no folder at all" "$F: not a folder: an issue is a folder of pages, pictures and music"
 fresh; printf 'a\n\tb\n' >"$F/pages/page01.txt"
 expect "a tab" "$F/pages/page01.txt:2:1: tab: pages are laid out with spaces"
 fresh; printf 'a\n<END>\nb\n' >"$F/pages/page07.txt"
