@@ -46,6 +46,10 @@ void applyAutoVibrato(Channel& channel, const Instrument& instrument) {
   channel.autoVibPos = p;
 }
 
+int32_t noteFinetune(const Song& song, int32_t finetune) {
+  return song.mode == playTracker ? (finetune >> 3) * 8 : finetune;
+}
+
 int32_t linearPeriod(int32_t realNote, int32_t finetune) { return 7680 - 64 * realNote - finetune / 2; }
 
 int32_t amigaPeriod(int32_t realNote, int32_t finetune) {

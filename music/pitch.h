@@ -6,6 +6,10 @@
 #include "music/channel.h"
 
 int32_t linearPeriod(int32_t realNote, int32_t finetune);
+// The finetune a note's period is computed with: the sample's own in the viewer's rules;
+// in the tracker's, rounded down to a whole sixteenth of a semitone (a multiple of 8), the
+// steps of the tracker's period table.
+int32_t noteFinetune(const Song& song, int32_t finetune);
 int32_t amigaPeriod(int32_t realNote, int32_t finetune);
 // Period offset from vibPos, vibDepth and the vibrato waveform; sets the pitch bit.
 void applyVibrato(Channel& channel);

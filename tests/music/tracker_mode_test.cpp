@@ -23,6 +23,7 @@ int64_t envelopeOut(Machine& m) { return m.channel(0).volEnvOut; }
 int64_t periodOffset(Machine& m) { return m.channel(0).periodOffset; }
 int64_t targetLeft(Machine& m) { return m.channel(0).voice->targetLeft; }
 int64_t targetRight(Machine& m) { return m.channel(0).voice->targetRight; }
+int64_t period(Machine& m) { return m.channel(0).period; }
 
 struct ModeCase {
   const char* what;
@@ -48,6 +49,15 @@ const ModeCase modeCases[] = {
     // The Amiga model: 14317056 / 1712 truncated to 8362 Hz, or the tracker's 8363 x 1712 /
     // 1712 exactly.
     {"Amiga period 1712", [](XmModule& m) { m.flags = 0; }, milliHertz, {8362000}, {8363000}},
+    // Finetune: the viewer halves it (-45 adds 22 to the period); the tracker's period table
+    // has sixteenths of a semitone, 4 period units each, and -45 falls in the sixth below.
+    {"finetune -45", [](XmModule& m) { m.instruments[0].samples[0].finetune = -45; }, period, {4630}, {4632}},
+    {"finetune 51", [](XmModule& m) { m.instruments[0].samples[0].finetune = 51; }, period, {4583}, {4584}},
+    {"finetune -45, Amiga", [](XmModule& m) {
+       m.flags = 0;
+       m.instruments[0].samples[0].finetune = -45;
+     },
+     period, {1747}, {1750}},
     // Kxx: the viewer releases on tick 0 whatever xx is; the tracker on tick xx.
     {"K03 at speed 6", [](XmModule& m) { firstCell(m).effect = 20, firstCell(m).param = 3; }, keyOffCount,
      {1, 1, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1}},
