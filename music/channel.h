@@ -12,6 +12,7 @@ constexpr uint8_t updateVolume = 0x02;
 constexpr uint8_t updatePanning = 0x04;
 constexpr uint8_t updateTrigger = 0x08;  // start the sample again
 constexpr uint8_t updateRewind = 0x10;   // back to position 0 without a trigger
+constexpr uint8_t updateSilentTrigger = 0x20;  // with the trigger: start silentSample instead
 
 struct Channel {
   uint8_t keyNote;          // 0-based note of the last note cell that was not a portaCell
@@ -68,6 +69,7 @@ struct Channel {
   int8_t fineVolSlideMemory;  // EAy stores -y, EBy stores y
   uint8_t finePortaUpMemory;
   uint8_t finePortaDownMemory;
+  int32_t globalVolumeSeen;   // the song's global volume as updateVoice last saw it
 };
 
 // The instrument reset: default volume and panning, envelopes, fadeout and key-off.

@@ -73,7 +73,18 @@ void sampleOffsetRow(EffectCall& call) {
   Channel& c = call.channel;
   if (param(call)) c.offsetMemory = int32_t(param(call)) * 256;
   uint64_t end = uint64_t(call.sample.loopStart) + call.sample.loopLength;
-  if (uint64_t(uint32_t(c.offsetMemory)) < end) {
+  bool inside = uint64_t(uint32_t(c.offsetMemory)) < end;
+  // The tracker's offset belongs to the row's note: without one it waits for nothing, and a
+  // note whose offset lies past the sample's end starts silent.
+  if (call.song.mode == playTracker) {
+    if (!(c.updateFlags & updateTrigger)) return;
+    if (inside)
+      c.voice->startOffset = uint32_t(c.offsetMemory);
+    else
+      c.updateFlags |= updateSilentTrigger;
+    return;
+  }
+  if (inside) {
     c.voice->startOffset = uint32_t(c.offsetMemory);
   } else {
     c.updateFlags &= uint8_t(~updateTrigger);

@@ -82,7 +82,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
       channel.voice = &twin;
     }
     Voice& playing = *channel.voice;
-    playing.sample = &sample;
+    playing.sample = (channel.updateFlags & updateSilentTrigger) ? &silentSample : &sample;
     playing.positionFrac = 0;
     playing.backward = 0;
     playing.currentRight = 0;
@@ -95,7 +95,11 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
   if (channel.channelVolume < 0) channel.channelVolume = 0;
   if (channel.channelVolume > 64) channel.channelVolume = 64;
   bool tracker = song.mode == playTracker;
-  if (channel.updateFlags & updateVolume) {
+  // The viewer hands a changed global volume to a channel on its next tick with a volume
+  // change of its own; the tracker to every channel on the tick it changes.
+  bool globalChanged = tracker && channel.globalVolumeSeen != song.globalVolume;
+  channel.globalVolumeSeen = song.globalVolume;
+  if ((channel.updateFlags & updateVolume) || globalChanged) {
     int32_t volume = channel.channelVolume + channel.volumeOffset;
     if (tracker) {
       voice.finalVolume = trackerVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);

@@ -24,6 +24,8 @@ int64_t periodOffset(Machine& m) { return m.channel(0).periodOffset; }
 int64_t targetLeft(Machine& m) { return m.channel(0).voice->targetLeft; }
 int64_t targetRight(Machine& m) { return m.channel(0).voice->targetRight; }
 int64_t period(Machine& m) { return m.channel(0).period; }
+int64_t playsSilence(Machine& m) { return m.channel(0).voice->sample == &silentSample; }
+int64_t startOffset(Machine& m) { return m.channel(0).voice->startOffset; }
 
 struct ModeCase {
   const char* what;
@@ -58,6 +60,17 @@ const ModeCase modeCases[] = {
        m.instruments[0].samples[0].finetune = -45;
      },
      period, {1747}, {1750}},
+    // 9xx: a note whose offset lies past the sample's end (64 values here) starts silent in
+    // the tracker; the viewer keeps the old note and rewinds it. Without a note the
+    // tracker's offset waits for nothing; the viewer's waits for the next trigger.
+    {"note with 901 past the end", [](XmModule& m) { firstCell(m).effect = 9, firstCell(m).param = 1; }, playsSilence,
+     {0}, {1}},
+    {"902 without a note",
+     [](XmModule& m) {
+       m.instruments[0].samples[0] = constantSample(1000, 10);
+       cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 9, 2};
+     },
+     startOffset, {0, 0, 0, 0, 0, 0, 512}, {0, 0, 0, 0, 0, 0, 0}},
     // Kxx: the viewer releases on tick 0 whatever xx is; the tracker on tick xx.
     {"K03 at speed 6", [](XmModule& m) { firstCell(m).effect = 20, firstCell(m).param = 3; }, keyOffCount,
      {1, 1, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1}},
@@ -167,6 +180,31 @@ TEST(TrackerMode, FullVolumeRendersAsLoudAsTheViewerAtTheCentre) {
     for (int32_t i = 0; i < blockSamples; ++i) sums[mode] += std::abs(double(block[i]));
   }
   EXPECT_NEAR(20 * std::log10(sums[playTracker] / sums[playViewer]), 0.0, 0.2);
+}
+
+// A global volume slide on one channel: the tracker hands each tick's global volume to
+// every channel at once, the viewer only with the channel's own next volume change (here
+// the next row's first tick).
+TEST(TrackerMode, GlobalVolumeReachesEveryChannel) {
+  XmModule module = basicModule(2, 4);
+  cellOf(module, 0, 0, 0) = XmCell{49, 1, 0x50, 0, 0};
+  cellOf(module, 0, 0, 1) = XmCell{0, 0, 0, 17, 0x08};  // H08: 8 down a later tick
+  for (PlaybackMode mode : {playViewer, playTracker}) {
+    Machine m;
+    ASSERT_TRUE(m.load(module, mode));
+    std::vector<int32_t> volumes;
+    for (int t = 0; t < 7; ++t) {
+      m.tick();
+      volumes.push_back(m.channel(0).voice->finalVolume);
+    }
+    int32_t full = mode == playTracker ? trackerVolumeOne : 128;
+    // Channel 0 goes before channel 1 in each tick, so it sees the slide a tick later.
+    std::vector<int32_t> expected = mode == playTracker
+                                        ? std::vector<int32_t>{full, full, full * 56 / 64, full * 48 / 64, full * 40 / 64,
+                                                               full * 32 / 64, full * 24 / 64}
+                                        : std::vector<int32_t>{full, full, full, full, full, full, 48};
+    EXPECT_EQ(volumes, expected) << (mode == playTracker ? "tracker" : "viewer");
+  }
 }
 
 // Effect L before the envelope's first point (an envelope that starts after tick 0) once
