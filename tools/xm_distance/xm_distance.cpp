@@ -4,6 +4,9 @@
 //
 //   xm-distance [--seconds S] [--solo CH] FILE...  one table row a module, and a summary
 //                                                (--solo: channel CH alone in all four)
+//   xm-distance --check [--seconds S] FILE...    the same, and exit 1 unless tracker mode is
+//                                                at least as close as libxmp and as viewer
+//                                                mode on every module
 //   xm-distance --ticks CH [--seconds S] FILE    channel CH alone, tick by tick: level and
 //                                                pitch (zero crossings) of quorvel's
 //                                                tracker mode and of libopenmpt
@@ -307,16 +310,19 @@ int main(int argc, char** argv) {
   double seconds = 20;
   int ticksChannel = -1;
   int solo = -1;
+  bool check = false;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--check") == 0) {
+      check = true;
     } else if (std::strcmp(argv[i], "--solo") == 0 && i + 1 < argc) {
       solo = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) {
       ticksChannel = std::atoi(argv[++i]);
     } else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: xm-distance [--seconds S] [--solo CHANNEL] FILE...\n       xm-distance --ticks CHANNEL [--seconds S] FILE\n");
+      std::fprintf(stderr, "usage: xm-distance [--check] [--seconds S] [--solo CHANNEL] FILE...\n       xm-distance --ticks CHANNEL [--seconds S] FILE\n");
       return 2;
     } else {
       files.push_back(argv[i]);
@@ -356,5 +362,7 @@ int main(int argc, char** argv) {
   std::printf("%-28s %8.3f %8.3f %8.3f\n", "median", median(viewers), median(trackers), median(xmps));
   std::printf("tracker mode at least as close as libxmp on %d of %zu, not farther than viewer mode on %d of %zu\n",
               closerThanXmp, trackers.size(), notFarther, trackers.size());
-  return failed ? 1 : 0;
+  if (failed) return 1;
+  if (check && (closerThanXmp < int(trackers.size()) || notFarther < int(trackers.size()))) return 1;
+  return 0;
 }
