@@ -102,7 +102,10 @@ bool readPattern(Song& song, int32_t fileChannels, Pattern& pattern, Arena* aren
   pattern.cells = static_cast<PatternCell*>(arenaAllocate(arena, count * sizeof(PatternCell)));
   if (!pattern.cells) return false;
   if (pattern.packedSize == 0) return true;
+  uint64_t dataStart = source->wanted;
   unpackCells(source, pattern.cells, pattern.rows, fileChannels, song.channelCount, song.instrumentCount);
+  // Cut short by the end of the file: the rest of the packed data counts as missing.
+  if (atEnd(source) && source->wanted < dataStart + pattern.packedSize) source->wanted = dataStart + pattern.packedSize;
   return true;
 }
 
@@ -168,7 +171,15 @@ Sample* readSampleHeader(Arena* arena, ModuleSource* source) {
     most = left > packedTableBytes ? 2 * (left - packedTableBytes) : 0;
   else if (is16Bit)
     most = left / 2;
-  if (length > most) length = uint32_t(most);
+  if (length > most) {
+    // The bytes the cut leaves out are still the module's: they count as missing.
+    auto dataBytes = [&](uint64_t values) {
+      if (head[samplePacking] == packedSampleMark && !is16Bit) return (values + 1) / 2;
+      return is16Bit ? 2 * values : values;
+    };
+    source->wanted += dataBytes(length) - dataBytes(most);
+    length = uint32_t(most);
+  }
   uint8_t loopType = type & 0x03;
   if (loopType == 0 || loopLength == 0) {
     loopStart = 0;
@@ -338,7 +349,7 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
 }
 
 ModuleLoad openModule(Song& song, char* title, Arena** arena, const void* reference, uint32_t size,
-                      int32_t sourceKind, PlaybackMode mode) {
+                      int32_t sourceKind, PlaybackMode mode, ModuleBytes* bytes) {
   std::memset(static_cast<void*>(&song), 0, sizeof(song));
   song.mode = mode;
   title[0] = 0;
@@ -356,6 +367,10 @@ ModuleLoad openModule(Song& song, char* title, Arena** arena, const void* refere
     result = moduleNotXm;
   } else if (!loadModule(song, title, *arena, &source, header)) {
     result = moduleRefused;
+  }
+  if (bytes) {
+    bytes->sourceBytes = source.size;
+    bytes->missingBytes = result == moduleLoaded ? sourceMissing(&source) : 0;
   }
   sourceClose(&source);
   if (result != moduleLoaded) {

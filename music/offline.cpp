@@ -27,14 +27,16 @@ void offlineRelease(Player* player) {
   delete player;
 }
 
-ModuleLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind, PlaybackMode mode) {
+ModuleLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind, PlaybackMode mode,
+                       ModuleBytes* bytes) {
   offlineUnload(player);
   if (!reference) return moduleNoData;
   std::memset(static_cast<void*>(player.voices), 0, sizeof(player.voices));
   std::memset(static_cast<void*>(player.channels), 0, sizeof(player.channels));
   player.writeBlock = 0;
   player.slotIndex.store(0);
-  ModuleLoad result = openModule(player.song, player.songTitle, &player.songArena, reference, size, sourceKind, mode);
+  ModuleLoad result =
+      openModule(player.song, player.songTitle, &player.songArena, reference, size, sourceKind, mode, bytes);
   if (result != moduleLoaded) return result;
   player.outputDivisor.store(unityDivisor);
   startPlayback(player.song, player.channels, player.voices);

@@ -1,5 +1,5 @@
-// The player's one program-lifetime record and the block renderer, shared by player.cpp
-// and the tests. The caller's thread owns everything until musicStart creates the output
+// The player's one program-lifetime record and the block renderer (render_block.cpp),
+// shared by player.cpp, the offline player and the tests. The caller's thread owns everything until musicStart creates the output
 // thread; from then until musicStop has joined it, only the output thread changes the song,
 // the channels, the voices, the ring, writeBlock and the level slots.
 #pragma once

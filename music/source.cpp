@@ -50,6 +50,9 @@ void sourceChoose(ModuleSource* source, const void* reference, uint32_t size, in
   source->base = static_cast<const uint8_t*>(reference);
   source->size = kind == memoryKind ? size : 0;
   source->position = 0;
+  source->wanted = 0;
+  source->behind = 0;
+  source->reach = 0;
   source->file.descriptor = -1;
   source->windowStart = 0;
   source->windowFill = 0;
@@ -74,6 +77,7 @@ void sourceOpen(ModuleSource* source) {
 }
 
 uint32_t sourceRead(ModuleSource* source, void* destination, uint32_t count) {
+  source->wanted += count;
   if (isFile(source)) return readFile(source, static_cast<uint8_t*>(destination), count);
   if (source->position >= source->size) return 0;
   uint64_t left = source->size - source->position;
@@ -88,7 +92,22 @@ uint64_t sourceSeek(ModuleSource* source, int64_t offset, bool relative) {
   if (target < 0) target = 0;
   if (uint64_t(target) > source->size) target = int64_t(source->size);
   source->position = uint64_t(target);
+  if (relative) {
+    int64_t wanted = int64_t(source->wanted) + offset;
+    source->wanted = wanted < 0 ? 0 : uint64_t(wanted);
+    source->behind = source->wanted > source->position ? source->wanted - source->position : 0;
+  } else {
+    source->wanted = uint64_t(offset < 0 ? 0 : offset) + source->behind;
+  }
+  // A read that a seek then overrides (a header read longer than the header says) does
+  // not count: only the positions the module's sizes lead to do.
+  if (source->wanted > source->reach) source->reach = source->wanted;
   return source->position;
+}
+
+uint64_t sourceMissing(const ModuleSource* source) {
+  uint64_t reach = source->wanted > source->reach ? source->wanted : source->reach;
+  return reach > source->size ? reach - source->size : 0;
 }
 
 void sourceClose(ModuleSource* source) {

@@ -1,0 +1,468 @@
+// The library's C functions over the offline player: a song keeps its module's bytes, a
+// player record that renders them block by block, the length of its passes, and a
+// resampler for rates other than the player's own.
+#include "library/quorvel_xm.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "apps/version.h"
+#include "library/resampler.h"
+#include "music/offline.h"
+#include "music/song_length.h"
+
+namespace {
+
+constexpr int32_t memoryKind = 1;                 // the loader's sourceKind for bytes in memory
+constexpr uint64_t largestModule = uint64_t(1) << 30;  // no module needs more than this file
+constexpr uint32_t wholeHeader = moduleHeaderBytes;    // what a module holds at the least
+constexpr int32_t fullVolume = 64;
+constexpr int32_t silentDivisor = 2147483647 - 48;     // as the player's own volume 0
+constexpr uint64_t forever = ~uint64_t(0);
+constexpr int32_t passLimit = 100000;              // qxm_set_passes beyond this plays for ever
+constexpr float sampleScale = 32768.0f;
+constexpr uint32_t headerTracker = 38;       // 20 bytes of the tracker's name
+constexpr uint32_t trackerNameBytes = 20;
+constexpr uint32_t headerVersion = 58;       // 16 bits
+
+}  // namespace
+
+struct qxm_song {
+  uint8_t* bytes;      // the module, the song's own copy
+  uint32_t size;
+  int mode;
+  uint32_t rate;
+  Player* player;
+  uint64_t missing;    // bytes the module's sizes reach beyond its end
+  qxm_info info;
+  char title[titleCapacity];  // the song's title, a DEL shown as '?'
+  // Lengths at 44100 Hz.
+  uint64_t firstPass;  // 0 when the song is not found to end
+  int passes;          // 0 for ever
+  uint64_t total;      // frames the set passes last; forever when unbounded
+  // Where playing stands, at 44100 Hz: frames handed out of the player's blocks.
+  uint64_t taken;
+  const int16_t* block;  // the block in hand, blockUsed of its frames already taken
+  int32_t blockUsed;
+  uint64_t produced;     // output frames, at the output rate
+  Resampler* resampler;  // null at 44100
+};
+
+namespace {
+
+void setStatus(int* status, int value) {
+  if (status) *status = value;
+}
+
+int statusOf(ModuleLoad load) {
+  switch (load) {
+    case moduleLoaded: return QXM_OK;
+    case moduleNoData: return QXM_EMPTY;
+    case moduleNotXm: return QXM_NOT_XM;
+    case moduleRefused: return QXM_DAMAGED;
+    case moduleNoMemory: return QXM_NO_MEMORY;
+  }
+  return QXM_DAMAGED;
+}
+
+bool modeBuilt(int mode) { return mode == QXM_MODE_VIEWER; }
+
+// Loads the song's bytes into its player afresh, at the start of the song.
+ModuleLoad reload(qxm_song* song, ModuleBytes* bytes) {
+  ModuleLoad load = offlineLoad(*song->player, song->bytes, song->size, memoryKind, bytes);
+  song->taken = 0;
+  song->block = nullptr;
+  song->blockUsed = blockFrames;
+  return load;
+}
+
+// The frames of `passes` passes (0: for ever), walked on a second load so that the
+// player's own song stays at its start.
+uint64_t passFrames(qxm_song* song, int passes) {
+  if (passes == 0 || song->firstPass == 0) return forever;
+  if (passes == 1) return song->firstPass;
+  Player* walker = offlineCreate();
+  if (!walker) return forever;
+  uint64_t sum = 0;
+  if (offlineLoad(*walker, song->bytes, song->size, memoryKind) == moduleLoaded) {
+    for (int i = 0; i < passes; ++i) {
+      SongPass pass = walkSongPass(walker->song, walker->channels, walker->voices);
+      if (!pass.ended) {
+        sum = forever;
+        break;
+      }
+      sum += pass.frames;
+    }
+  } else {
+    sum = forever;
+  }
+  offlineRelease(walker);
+  return sum;
+}
+
+qxm_song* openBytes(uint8_t* bytes, uint32_t size, int mode, int rate, int* status) {
+  setStatus(status, QXM_OK);
+  if (size == 0) {
+    delete[] bytes;
+    setStatus(status, QXM_EMPTY);
+    return nullptr;
+  }
+  qxm_song* song = new (std::nothrow) qxm_song();
+  Player* player = offlineCreate();
+  Resampler* resampler = rate == QXM_RATE_NATIVE ? nullptr : new (std::nothrow) Resampler();
+  if (!song || !player || (rate != QXM_RATE_NATIVE && !resampler)) {
+    delete[] bytes;
+    delete song;
+    offlineRelease(player);
+    delete resampler;
+    setStatus(status, QXM_NO_MEMORY);
+    return nullptr;
+  }
+  song->bytes = bytes;
+  song->size = size;
+  song->mode = mode;
+  song->rate = uint32_t(rate);
+  song->player = player;
+  song->resampler = resampler;
+  if (resampler) resamplerInit(*resampler, QXM_RATE_NATIVE, uint32_t(rate));
+  ModuleBytes whole{};
+  ModuleLoad load = reload(song, &whole);
+  int result = statusOf(load);
+  // Fewer bytes than the header: not a module that lost its end but a fragment.
+  if (load == moduleLoaded && whole.sourceBytes < wholeHeader) result = QXM_TRUNCATED_HEADER;
+  if (result != QXM_OK) {
+    qxm_close(song);
+    setStatus(status, result);
+    return nullptr;
+  }
+  song->missing = whole.missingBytes;
+  for (int32_t i = 0; i < titleCapacity; ++i) {
+    char c = player->songTitle[i];
+    song->title[i] = c == 0x7F ? '?' : c;
+  }
+  const Song& s = player->song;
+  song->info.channels = s.channelCount;
+  song->info.patterns = s.patternCount;
+  song->info.instruments = s.instrumentCount;
+  song->info.samples = int(offlineSampleCount(*player));
+  song->info.song_length = s.songLength;
+  song->info.restart = s.restartPos;
+  song->info.tempo = s.defaultTempo;
+  song->info.bpm = s.defaultBpm;
+  song->info.linear = (s.flags & songLinearFlag) ? 1 : 0;
+  // Two header fields the player itself ignores.
+  song->info.version = size >= headerVersion + 2 ? bytes[headerVersion] | bytes[headerVersion + 1] << 8 : 0;
+  int32_t named = 0;
+  for (uint32_t i = headerTracker; i < headerTracker + trackerNameBytes && i < size; ++i)
+    if (bytes[i] >= 0x20 && bytes[i] < 0x7F) song->info.tracker[named++] = char(bytes[i]);
+  while (named > 0 && song->info.tracker[named - 1] == ' ') --named;
+  song->info.tracker[named] = 0;
+  SongPass pass = walkSongPass(player->song, player->channels, player->voices);
+  song->firstPass = pass.ended ? pass.frames : 0;
+  reload(song, nullptr);
+  song->passes = 1;
+  song->total = passFrames(song, 1);
+  return song;
+}
+
+bool argumentsFit(int mode, int rate, int* status) {
+  if ((mode != QXM_MODE_TRACKER && mode != QXM_MODE_VIEWER) || !modeBuilt(mode) || rate < QXM_RATE_MIN ||
+      rate > QXM_RATE_MAX) {
+    setStatus(status, QXM_BAD_ARGUMENT);
+    return false;
+  }
+  return true;
+}
+
+// The next frame at 44100 Hz, or false at the end of the passes.
+bool nextFrame(qxm_song* song, int16_t* left, int16_t* right) {
+  if (song->taken >= song->total) return false;
+  if (song->blockUsed >= blockFrames) {
+    song->block = offlineRenderBlock(*song->player);
+    song->blockUsed = 0;
+  }
+  *left = song->block[2 * song->blockUsed];
+  *right = song->block[2 * song->blockUsed + 1];
+  song->blockUsed += 1;
+  song->taken += 1;
+  return true;
+}
+
+// Output frames the set passes last at the output rate.
+uint64_t outputTotal(const qxm_song* song) {
+  if (song->total == forever) return forever;
+  return song->total * song->rate / QXM_RATE_NATIVE;
+}
+
+// Renders frames into one of the two sample forms.
+template <typename Store>
+size_t renderInto(qxm_song* song, size_t frames, Store store) {
+  size_t done = 0;
+  if (!song) return 0;
+  if (!song->resampler) {
+    int16_t left = 0, right = 0;
+    while (done < frames && nextFrame(song, &left, &right)) store(done++, float(left), float(right));
+    song->produced += done;
+    return done;
+  }
+  Resampler& r = *song->resampler;
+  uint64_t end = outputTotal(song);
+  while (done < frames && song->produced < end) {
+    uint64_t needs = resamplerNeeds(r);
+    while (r.fetched < needs) {
+      int16_t left = 0, right = 0;
+      if (!nextFrame(song, &left, &right)) left = right = 0;  // past the end: silence
+      resamplerPush(r, float(left), float(right));
+    }
+    float left = 0, right = 0;
+    resamplerPull(r, &left, &right);
+    store(done++, left, right);
+    song->produced += 1;
+  }
+  return done;
+}
+
+int16_t toSample(float value) {
+  float rounded = std::nearbyint(value);
+  if (rounded > 32767.0f) return 32767;
+  if (rounded < -32768.0f) return -32768;
+  return int16_t(rounded);
+}
+
+}  // namespace
+
+extern "C" {
+
+qxm_song* qxm_open_memory(const void* bytes, size_t size, int mode, int rate, int* status) {
+  if (!bytes && size) {
+    setStatus(status, QXM_BAD_ARGUMENT);
+    return nullptr;
+  }
+  if (!argumentsFit(mode, rate, status)) return nullptr;
+  if (size > largestModule) {
+    setStatus(status, QXM_TOO_LARGE);
+    return nullptr;
+  }
+  uint8_t* copy = new (std::nothrow) uint8_t[size ? size : 1];
+  if (!copy) {
+    setStatus(status, QXM_NO_MEMORY);
+    return nullptr;
+  }
+  if (size) std::memcpy(copy, bytes, size);
+  return openBytes(copy, uint32_t(size), mode, rate, status);
+}
+
+qxm_song* qxm_open_file(const char* path, int mode, int rate, int* status) {
+  if (!path) {
+    setStatus(status, QXM_BAD_ARGUMENT);
+    return nullptr;
+  }
+  if (!argumentsFit(mode, rate, status)) return nullptr;
+  struct stat info;
+  if (stat(path, &info) != 0) {
+    setStatus(status, QXM_CANNOT_OPEN);
+    return nullptr;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    setStatus(status, QXM_IS_DIRECTORY);
+    return nullptr;
+  }
+  if (S_ISREG(info.st_mode) && uint64_t(info.st_size) > largestModule) {
+    setStatus(status, QXM_TOO_LARGE);
+    return nullptr;
+  }
+  FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    setStatus(status, QXM_CANNOT_OPEN);
+    return nullptr;
+  }
+  // Read whole, growing as it comes: a pipe or a device has no size to go by.
+  size_t capacity = S_ISREG(info.st_mode) && info.st_size > 0 ? size_t(info.st_size) : 65536;
+  size_t size = 0;
+  uint8_t* bytes = new (std::nothrow) uint8_t[capacity];
+  bool failed = !bytes;
+  while (!failed) {
+    if (size == capacity) {
+      if (capacity >= largestModule) {
+        // Probe one byte more: a file of exactly the limit is fine.
+        int more = std::fgetc(file);
+        if (more == EOF) break;
+        delete[] bytes;
+        std::fclose(file);
+        setStatus(status, QXM_TOO_LARGE);
+        return nullptr;
+      }
+      size_t grown = capacity * 2 < largestModule ? capacity * 2 : size_t(largestModule);
+      uint8_t* wider = new (std::nothrow) uint8_t[grown];
+      if (!wider) {
+        failed = true;
+        break;
+      }
+      std::memcpy(wider, bytes, size);
+      delete[] bytes;
+      bytes = wider;
+      capacity = grown;
+    }
+    size_t got = std::fread(bytes + size, 1, capacity - size, file);
+    size += got;
+    if (got == 0) break;
+  }
+  bool readError = !failed && std::ferror(file);
+  int savedErrno = errno;
+  std::fclose(file);
+  if (failed || readError) {
+    delete[] bytes;
+    errno = savedErrno;
+    setStatus(status, failed ? QXM_NO_MEMORY : QXM_CANNOT_OPEN);
+    return nullptr;
+  }
+  return openBytes(bytes, uint32_t(size), mode, rate, status);
+}
+
+void qxm_close(qxm_song* song) {
+  if (!song) return;
+  offlineRelease(song->player);
+  delete song->resampler;
+  delete[] song->bytes;
+  delete song;
+}
+
+size_t qxm_render_s16(qxm_song* song, int16_t* out, size_t frames) {
+  if (!out) return 0;
+  return renderInto(song, frames, [out](size_t i, float left, float right) {
+    out[2 * i] = toSample(left);
+    out[2 * i + 1] = toSample(right);
+  });
+}
+
+size_t qxm_render_float(qxm_song* song, float* out, size_t frames) {
+  if (!out) return 0;
+  return renderInto(song, frames, [out](size_t i, float left, float right) {
+    out[2 * i] = left / sampleScale;
+    out[2 * i + 1] = right / sampleScale;
+  });
+}
+
+void qxm_set_passes(qxm_song* song, int passes) {
+  if (!song) return;
+  if (passes < 0 || passes > passLimit) passes = 0;
+  song->passes = passes;
+  song->total = passFrames(song, passes);
+}
+
+void qxm_set_volume(qxm_song* song, int volume) {
+  if (!song) return;
+  if (volume < 0) volume = 0;
+  if (volume > fullVolume) volume = fullVolume;
+  song->player->outputDivisor.store(volume == 0 ? silentDivisor : 80 - volume);
+}
+
+void qxm_seek(qxm_song* song, double seconds) {
+  if (!song) return;
+  if (!(seconds > 0)) seconds = 0;
+  double wanted = std::floor(seconds * QXM_RATE_NATIVE);
+  uint64_t target = wanted >= double(song->total) ? song->total : uint64_t(wanted);
+  if (target < song->taken) {
+    int32_t divisor = song->player->outputDivisor.load();
+    reload(song, nullptr);
+    song->player->outputDivisor.store(divisor);
+  }
+  // The song is played up to there, so that what follows is exactly what a render from
+  // the start holds.
+  while (song->taken < target) {
+    if (song->blockUsed >= blockFrames) {
+      song->block = offlineRenderBlock(*song->player);
+      song->blockUsed = 0;
+    }
+    uint64_t n = uint64_t(blockFrames - song->blockUsed);
+    if (n > target - song->taken) n = target - song->taken;
+    song->blockUsed += int32_t(n);
+    song->taken += n;
+  }
+  if (song->resampler) {
+    song->produced = target * song->rate / QXM_RATE_NATIVE;
+    resamplerReset(*song->resampler);  // it counts from the new place on
+  } else {
+    song->produced = target;
+  }
+}
+
+uint64_t qxm_position_frames(const qxm_song* song) { return song ? song->produced : 0; }
+
+double qxm_position(const qxm_song* song) { return song ? double(song->produced) / song->rate : 0; }
+
+void qxm_position_row(const qxm_song* song, int* order, int* pattern, int* row) {
+  const Song* s = song ? &song->player->song : nullptr;
+  if (order) *order = s ? s->orderPos : 0;
+  if (pattern) *pattern = s ? s->orderTable[uint32_t(s->orderPos) % orderTableSize] : 0;
+  if (row) *row = s ? s->row : 0;
+}
+
+double qxm_length(const qxm_song* song) {
+  if (!song) return -1;
+  uint64_t frames = song->total == forever ? song->firstPass : song->total;
+  return frames == 0 ? -1 : double(frames) / QXM_RATE_NATIVE;
+}
+
+uint64_t qxm_length_frames(const qxm_song* song) {
+  if (!song) return 0;
+  uint64_t frames = song->total == forever ? song->firstPass : song->total;
+  return frames * song->rate / QXM_RATE_NATIVE;
+}
+
+const char* qxm_title(const qxm_song* song) { return song ? song->title : ""; }
+
+int qxm_mode(const qxm_song* song) { return song ? song->mode : QXM_MODE_VIEWER; }
+
+int qxm_rate(const qxm_song* song) { return song ? int(song->rate) : 0; }
+
+void qxm_info_of(const qxm_song* song, qxm_info* info) {
+  if (!info) return;
+  if (!song) {
+    *info = qxm_info{};
+    return;
+  }
+  *info = song->info;
+}
+
+uint64_t qxm_missing_bytes(const qxm_song* song) { return song ? song->missing : 0; }
+
+int qxm_channel_levels(const qxm_song* song, uint8_t* levels, int capacity) {
+  if (!song) return 0;
+  const Player& p = *song->player;
+  int count = p.song.channelCount;
+  for (int i = 0; i < count && i < capacity && levels; ++i) {
+    const Voice* voice = p.channels[i].voice;
+    int32_t volume = voice && voice->sample ? voice->finalVolume : 0;  // 0..128
+    if (volume > 128) volume = 128;
+    levels[i] = uint8_t(volume * 255 / 128);
+  }
+  return count;
+}
+
+const char* qxm_status_text(int status) {
+  switch (status) {
+    case QXM_OK: return "no error";
+    case QXM_CANNOT_OPEN: return "cannot be opened";
+    case QXM_IS_DIRECTORY: return "is a directory";
+    case QXM_EMPTY: return "is empty";
+    case QXM_NOT_XM: return "is not an XM module";
+    case QXM_TRUNCATED_HEADER: return "is not a module: it ends inside the 336-byte module header";
+    case QXM_DAMAGED: return "is damaged or needs too much memory";
+    case QXM_NO_MEMORY: return "needs more memory than there is";
+    case QXM_BAD_ARGUMENT: return "bad argument";
+    case QXM_TOO_LARGE: return "is too large to be a module (over 1 GiB)";
+  }
+  return "unknown error";
+}
+
+const char* qxm_version(void) { return quorvelVersion; }
+
+int qxm_mode_available(int mode) { return modeBuilt(mode) ? 1 : 0; }
+
+}  // extern "C"

@@ -1,0 +1,121 @@
+/* The XM player as a library: open a module from memory or a file, render it into 16-bit
+ * or float stereo frames at the rate asked for, and ask for its position, length, title
+ * and playback mode. Everything runs on the caller's thread; one qxm_song may be used by
+ * one thread at a time, and different songs by different threads at once.
+ *
+ * At 44100 Hz the frames are exactly the player's own; other rates (8000 to 192000) are
+ * resampled from them. By default a song is played once through: rendering then stops at
+ * the end of the song (where its order and row come back to a row already played, or
+ * where it wraps to its restart position). */
+#ifndef QUORVEL_XM_H
+#define QUORVEL_XM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define QXM_API __attribute__((visibility("default")))
+#else
+#define QXM_API
+#endif
+
+/* The rules the song is played by. */
+enum qxm_mode {
+  QXM_MODE_TRACKER = 0, /* as the tracker the format comes from plays it */
+  QXM_MODE_VIEWER = 1   /* the viewer's rules, bit for bit what the viewer plays */
+};
+
+enum qxm_status {
+  QXM_OK = 0,
+  QXM_CANNOT_OPEN,      /* the file cannot be opened or read; errno says why */
+  QXM_IS_DIRECTORY,     /* the path names a directory */
+  QXM_EMPTY,            /* no bytes at all */
+  QXM_NOT_XM,           /* the bytes are not an XM module */
+  QXM_TRUNCATED_HEADER, /* the bytes end inside the 336-byte module header */
+  QXM_DAMAGED,          /* the loader refused the module (damaged, or too much memory) */
+  QXM_NO_MEMORY,
+  QXM_BAD_ARGUMENT,     /* a null pointer, a rate outside 8000..192000, an unknown mode */
+  QXM_TOO_LARGE         /* a file too large to be a module */
+};
+
+#define QXM_RATE_MIN 8000
+#define QXM_RATE_MAX 192000
+#define QXM_RATE_NATIVE 44100
+
+typedef struct qxm_song qxm_song;
+
+/* What the module's header and tables say. */
+typedef struct qxm_info {
+  int channels;      /* pattern channels played (at most 32) */
+  int patterns;
+  int instruments;
+  int samples;       /* of all instruments together */
+  int song_length;   /* order table entries in use */
+  int restart;       /* the order position the song goes on at after its last */
+  int tempo;         /* ticks a row at the start */
+  int bpm;           /* at the start */
+  int linear;        /* 1: linear frequency table, 0: Amiga */
+  int version;       /* the format version in the header, 0x0104 for 1.04 */
+  char tracker[21];  /* the tracker's name in the header, printable ASCII */
+} qxm_info;
+
+/* Opens a module from bytes (copied: the caller may free them at once) or from a file.
+ * rate is the output rate in Hz. Null on failure, with *status (if not null) saying why;
+ * on success *status is QXM_OK. */
+QXM_API qxm_song* qxm_open_memory(const void* bytes, size_t size, int mode, int rate, int* status);
+QXM_API qxm_song* qxm_open_file(const char* path, int mode, int rate, int* status);
+/* Harmless on null. */
+QXM_API void qxm_close(qxm_song* song);
+
+/* Renders up to `frames` stereo frames (left first) into out; returns the number
+ * rendered, fewer only when the song has ended (then 0 from there on). */
+QXM_API size_t qxm_render_s16(qxm_song* song, int16_t* out, size_t frames);
+QXM_API size_t qxm_render_float(qxm_song* song, float* out, size_t frames); /* -1.0 .. 1.0 */
+
+/* How many times the song is played through: 1 (the default) once, 0 for ever. Set it
+ * before rendering past the first end. */
+QXM_API void qxm_set_passes(qxm_song* song, int passes);
+/* Output volume 0..64 (64, the default, is unity), as the player's own volume control. */
+QXM_API void qxm_set_volume(qxm_song* song, int volume);
+/* Goes to the given time (seconds from the start; past the end: the end). Going back
+ * plays the song again from its start up to there, so it takes time in proportion. */
+QXM_API void qxm_seek(qxm_song* song, double seconds);
+
+/* Frames rendered so far, at the output rate, and the same in seconds. */
+QXM_API uint64_t qxm_position_frames(const qxm_song* song);
+QXM_API double qxm_position(const qxm_song* song);
+/* The order position, its pattern and the row now playing. */
+QXM_API void qxm_position_row(const qxm_song* song, int* order, int* pattern, int* row);
+/* Length in seconds of the passes set (qxm_set_passes), or of one pass when it is 0 for
+ * ever; -1 when the song is not found to end within a million rows. */
+QXM_API double qxm_length(const qxm_song* song);
+/* The same at the output rate, in frames; 0 when unknown. */
+QXM_API uint64_t qxm_length_frames(const qxm_song* song);
+
+QXM_API const char* qxm_title(const qxm_song* song); /* printable ASCII, at most 20 characters */
+QXM_API int qxm_mode(const qxm_song* song);
+QXM_API int qxm_rate(const qxm_song* song);
+QXM_API void qxm_info_of(const qxm_song* song, qxm_info* info);
+/* Bytes that the module's own tables say it holds but the source lacks; they play as
+ * silence. 0 for a whole module. */
+QXM_API uint64_t qxm_missing_bytes(const qxm_song* song);
+/* Level of each pattern channel now, 0..255 (its voice's volume), up to capacity of them;
+ * returns the number of channels. */
+QXM_API int qxm_channel_levels(const qxm_song* song, uint8_t* levels, int capacity);
+
+/* A line of text for a status, e.g. "the bytes are not an XM module". */
+QXM_API const char* qxm_status_text(int status);
+/* The library's version, e.g. "1.0". */
+QXM_API const char* qxm_version(void);
+/* 1 when the mode is built into this library. */
+QXM_API int qxm_mode_available(int mode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

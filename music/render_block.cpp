@@ -1,0 +1,49 @@
+// The block renderer: the ticks and the mixing of one ring block, and the conversion of the
+// mixed floats into 16-bit samples. Runs on the thread that renders (the output thread, or
+// the caller's thread for the first 16 blocks and for offline playing); needs no device.
+#include <cstring>
+
+#include "music/mix_kernels.h"
+#include "music/player_state.h"
+#include "music/sequencer.h"
+
+namespace {
+
+constexpr int32_t msPerPiece = 20;  // 882 frames are 20 ms at 44100 Hz
+constexpr int32_t framesPerPiece = 882;
+
+}  // namespace
+
+uint32_t convertBlock(const float* area, int16_t* out, const std::atomic<int32_t>& divisor) {
+  int32_t d = divisor.load(std::memory_order_relaxed);
+  if (d <= 0) d = unityDivisor;  // not yet set
+  uint32_t sums[2] = {0, 0};
+  mixKernels().convert(area, out, d, sums);
+  return (sums[0] / blockFrames) << 16 | (sums[1] / blockFrames);
+}
+
+void renderBlock(Player& p) {
+  uint32_t w = p.writeBlock;
+  float* area = p.mixBuffer[w];
+  std::memset(area, 0, sizeof(p.mixBuffer[w]));
+  Song& song = p.song;
+  int32_t frames = 0;
+  int32_t left = song.tickSamplesLeft;
+  while (frames < blockFrames) {
+    if (left <= 0) {
+      runTick(song, p.channels, p.voices);
+      left = song.samplesPerTick;
+    }
+    int32_t n = left < blockFrames - frames ? left : blockFrames - frames;
+    mixVoices(p.voices, area, frames, n);
+    // Song time wraps after 49 days instead of overflowing.
+    song.timeMs = int32_t(uint32_t(song.timeMs) + uint32_t(n * msPerPiece / framesPerPiece));
+    left -= n;
+    frames += n;
+  }
+  song.tickSamplesLeft = left;
+  p.levelSlots[w].timeMs.store(uint32_t(song.timeMs), std::memory_order_relaxed);
+  uint32_t levels = convertBlock(area, p.outputRing + w * blockSamples, p.outputDivisor);
+  p.writeBlock = (w + 1) % ringBlocks;
+  p.levelSlots[p.writeBlock].levels.store(levels, std::memory_order_relaxed);
+}
