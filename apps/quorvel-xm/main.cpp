@@ -322,6 +322,8 @@ int renderCommand(const Options& options) {
     return exitFailure;
   }
   catchStopSignals();
+  // A file size limit makes the write fail and say so, rather than end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   bool progress = isatty(STDERR_FILENO) && double(frames) / rate > progressAbove;
   double started = clockSeconds();
   int16_t block[2 * frameBlock];
@@ -352,12 +354,12 @@ int renderCommand(const Options& options) {
   if (!ok) {
     wavAbandon(wav);
     std::fprintf(stderr, "%s: cannot write %s: %s%s\n", program, toStdout ? "standard output" : outPath,
-                 std::strerror(writeError), toStdout ? "" : " (the unfinished file is removed)");
+                 std::strerror(writeError), wav.removable ? " (the unfinished file is removed)" : "");
     return exitFailure;
   }
   if (!wavClose(wav)) {
     std::fprintf(stderr, "%s: cannot write %s: %s%s\n", program, toStdout ? "standard output" : outPath,
-                 std::strerror(errno), toStdout ? "" : " (the unfinished file is removed)");
+                 std::strerror(errno), wav.removable ? " (the unfinished file is removed)" : "");
     return exitFailure;
   }
   if (stopSignal) {
@@ -588,10 +590,15 @@ void showStatus(PlayState& state) {
   int shown = channels < 32 ? channels : 32;
   for (int i = 0; i < shown; ++i) meter[i] = shades[levels[i] * 9 / 255];
   meter[shown] = 0;
+  // The title without its padding; what matters most comes first, as a narrow terminal
+  // cuts the line's end.
+  char title[32];
+  std::snprintf(title, sizeof title, "%s", titleOf(song));
+  for (size_t n = std::strlen(title); n > 0 && title[n - 1] == ' '; --n) title[n - 1] = 0;
   char line[512];
-  std::snprintf(line, sizeof line, "[%d/%d] %s  %s  ord %d pat %d row %d  %s/%s  vol %d%s  |%s|", heard.file + 1,
-                state.options->fileCount, baseName(path), titleOf(song), order, pattern, row, time, length,
-                state.volume, state.paused ? "  paused" : "", meter);
+  std::snprintf(line, sizeof line, "%s/%s %s ord %d pat %d row %d vol %d |%s| [%d/%d] %s  %s", time, length,
+                state.paused ? "paused" : "", order, pattern, row, state.volume, meter, heard.file + 1,
+                state.options->fileCount, baseName(path), title);
   int width = terminalWidth() - 1;
   if (width > 0 && int(std::strlen(line)) > width) line[width] = 0;
   std::printf("\r%s\033[K", line);

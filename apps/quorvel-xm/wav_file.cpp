@@ -1,6 +1,7 @@
 // The WAV writer: RIFF header, PCM format chunk and the data chunk, little-endian.
 #include "apps/quorvel-xm/wav_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,9 +51,11 @@ bool writeHeader(WavWriter& wav, uint64_t frames) {
 uint64_t wavMostFrames() { return (uint64_t(0xFFFFFFFF) - riffOverhead) / bytesPerFrame; }
 
 bool wavOpen(WavWriter& wav, const char* path, uint32_t rate, uint64_t expectedFrames) {
-  wav = WavWriter{nullptr, path, false, rate, expectedFrames, 0};
+  wav = WavWriter{nullptr, path, false, false, rate, expectedFrames, 0};
   wav.file = path ? std::fopen(path, "wb") : stdout;
   if (!wav.file) return false;
+  struct stat info;
+  wav.removable = path && fstat(fileno(wav.file), &info) == 0 && S_ISREG(info.st_mode);
   wav.seekable = lseek(fileno(wav.file), 0, SEEK_CUR) >= 0;
   // A header that can be put right later claims nothing until then.
   if (writeHeader(wav, wav.seekable ? 0 : expectedFrames)) return true;
@@ -85,7 +88,7 @@ bool wavClose(WavWriter& wav) {
       saved = errno;
     }
     wav.file = nullptr;
-    if (!ok) std::remove(wav.path);
+    if (!ok && wav.removable) std::remove(wav.path);
   }
   errno = saved;
   return ok;
@@ -95,7 +98,7 @@ void wavAbandon(WavWriter& wav) {
   if (!wav.file) return;
   if (wav.path) {
     std::fclose(wav.file);
-    std::remove(wav.path);
+    if (wav.removable) std::remove(wav.path);
   } else {
     std::fflush(wav.file);
   }

@@ -11,6 +11,7 @@ struct WavWriter {
   FILE* file;
   const char* path;   // null: standard output
   bool seekable;      // the header can be rewritten at the end
+  bool removable;     // a regular file: removed when the render fails (never a device)
   uint32_t rate;
   uint64_t expected;  // frames the render means to write
   uint64_t written;
@@ -23,7 +24,7 @@ bool wavOpen(WavWriter& wav, const char* path, uint32_t rate, uint64_t expectedF
 // Appends frames of interleaved left, right samples. False with errno set.
 bool wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames);
 // Names the frames written in the header (where it can be rewritten) and closes. False
-// with errno set, the file then removed.
+// with errno set, a regular file then removed.
 bool wavClose(WavWriter& wav);
 // Closes and removes the file after a failure (standard output is only flushed).
 void wavAbandon(WavWriter& wav);
