@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/version.h"
 #include "music/offline.h"
 #include "music/player.h"
 #include "platform/headless/audio_control.h"
@@ -37,6 +38,7 @@ struct Outcome {
   std::string output;  // stdout and stderr together
 };
 
+// environment: words put in front of the program (variables, a timeout, a ulimit;).
 Outcome run(const std::string& arguments, const std::string& environment = "") {
   std::string command = environment + " '" QUORVEL_XM "' " + arguments + " 2>&1 </dev/null";
   Outcome result{-1, ""};
@@ -71,8 +73,8 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 uint32_t little32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t little16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// Checks the header of a 44100 Hz 16-bit stereo WAV file and returns its frame count.
-uint32_t wavFrames(const std::vector<uint8_t>& wav) {
+// Checks the header of a 16-bit stereo WAV file at `rate` and returns its frame count.
+uint32_t wavFrames(const std::vector<uint8_t>& wav, uint32_t rate = 44100) {
   EXPECT_GE(wav.size(), wavHeaderBytes);
   if (wav.size() < wavHeaderBytes) return 0;
   const uint8_t* h = wav.data();
@@ -81,8 +83,8 @@ uint32_t wavFrames(const std::vector<uint8_t>& wav) {
   EXPECT_EQ(16u, little32(h + 16));
   EXPECT_EQ(1u, little16(h + 20));  // PCM
   EXPECT_EQ(2u, little16(h + 22));
-  EXPECT_EQ(44100u, little32(h + 24));
-  EXPECT_EQ(176400u, little32(h + 28));
+  EXPECT_EQ(rate, little32(h + 24));
+  EXPECT_EQ(rate * 4, little32(h + 28));
   EXPECT_EQ(4u, little16(h + 32));
   EXPECT_EQ(16u, little16(h + 34));
   EXPECT_EQ(0, std::memcmp(h + 36, "data", 4));
@@ -207,13 +209,15 @@ TEST_F(XmCli, RenderForSeconds) {
   EXPECT_EQ("", run("render " + module + " " + path("q.wav")).output);
 }
 
-// The render holds the very samples that musicStart's ring gets, block after block.
+// The render in viewer mode holds the very samples that musicStart's ring gets, block
+// after block.
 TEST_F(XmCli, RenderIsWhatThePlayerPlays) {
   constexpr uint32_t frames = 5 * 44100;
   for (std::string module : {write(toneModule(4, 12), "m.xm"), std::string(QUORVEL_ISSUE_MODULE)}) {
     SCOPED_TRACE(module);
     std::string out = path("r.wav");
-    Outcome r = run("render '" + module + "' " + out + " --seconds 5");
+    // --mode viewer: the viewer's rules, bit for bit what it plays.
+    Outcome r = run("render '" + module + "' " + out + " --seconds 5 --mode viewer");
     ASSERT_EQ(0, r.status) << r.output;
     std::vector<uint8_t> wav = readFile(out);
     ASSERT_EQ(frames, wavFrames(wav));
@@ -257,7 +261,7 @@ TEST_F(XmCli, FilesItCannotUse) {
       {"render " + good + " " + path("o.wav") + " --seconds -1", 2, "--seconds wants a number"},
       {"render " + good, 2, "usage:"},
       {"", 2, "usage:"},
-      {"dance " + good, 2, "usage:"},
+      {"dance " + good, 2, "no such command or file: dance"},
   };
   for (const Case& c : cases) {
     Outcome r = run(c.arguments);
@@ -265,6 +269,180 @@ TEST_F(XmCli, FilesItCannotUse) {
     EXPECT_NE(std::string::npos, r.output.find(c.message)) << c.arguments << "\n" << r.output;
   }
   EXPECT_NE(0, std::system(("test -e " + path("o.wav")).c_str())) << "no output for a refused module";
+}
+
+// The command line's mistakes and the files it cannot use: the exit code and the message.
+TEST_F(XmCli, CommandLineTable) {
+  std::string good = write(toneModule(1, 8), "good.xm");  // 0.96 s once through
+  std::string out = path("o.wav");
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"--help", 0, "--loop-forever"},
+      {"render --help", 0, "usage:"},
+      {"--version", 0, std::string("quorvel-xm ") + quorvelVersion + "\n"},
+      {"info " + dir, 1, dir + " is a directory"},
+      {"render " + dir + " -o " + out, 1, "is a directory"},
+      {"info " + good + " " + path("missing.xm"), 1, "title:         cli fixture"},  // the good one still described
+      {"render " + good + " -o " + out + " --seconds 1 --seconds 2", 2, "--seconds given more than once"},
+      {"render " + good + " -o " + out + " --seconds 0", 2, "--seconds wants a number of seconds above 0"},
+      {"render " + good + " -o " + out + " --rate 7999", 2, "--rate wants a whole number of Hz from 8000 to 192000"},
+      {"render " + good + " -o " + out + " --rate 192001", 2, "--rate wants"},
+      {"render " + good + " -o " + out + " --rate 48000.5", 2, "--rate wants"},
+      {"render " + good + " -o " + out + " --rate 48000 --rate 8000", 2, "--rate given more than once"},
+      {"render " + good + " -o " + out + " -o " + path("p.wav"), 2, "-o given more than once"},
+      {"render " + good, 2, "render wants -o OUT.wav"},
+      {"render " + good + " " + out + " " + path("p.wav"), 2, "render takes one FILE"},
+      {"render " + good + " -o " + out + " " + path("p.wav"), 2, "render takes one FILE"},
+      {"render " + good + " -o", 2, "-o wants a value"},
+      {"render " + good + " -o " + out + " --start -1", 2, "--start wants seconds"},
+      {"render " + good + " -o " + out + " --start 5", 1, "--start is past the end of " + good + " (00:00.9)"},
+      {"render " + good + " -o " + out + " --loop-forever", 2, "render --loop-forever needs --seconds"},
+      {"render " + good + " -o " + out + " --loop 0", 2, "--loop wants a number of times from 1"},
+      {"render " + good + " -o " + out + " --loop 2 --loop-forever", 2, "given more than once"},
+      {"--bogus " + good, 2, "unknown option --bogus"},
+      {"--mode piano " + good, 2, "--mode wants viewer or tracker, not \"piano\""},
+      {"info --mode viewer --mode viewer " + good, 2, "--mode given more than once"},
+      {"info --loop 2 " + good, 2, "info takes only --mode"},
+      {"play --rate 48000 " + good, 2, "--rate is for render"},
+      {"info -o " + out + " " + good, 2, "-o is for render"},
+      {"info", 2, "no file given"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.arguments);
+    EXPECT_EQ(c.status, r.status) << c.arguments << "\n" << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(c.message)) << c.arguments << "\n" << r.output;
+  }
+  EXPECT_NE(0, std::system(("test -e " + out).c_str())) << "no output for a refused command";
+}
+
+// Modules cut short, built in code. One that ends inside its 336-byte header is no
+// module; one that ends later plays, what it lacks as silence, and says how much that is.
+TEST_F(XmCli, TruncatedModules) {
+  XmModule module = toneModule(2, 8);
+  module.instruments[0].samples[0].pcm8.resize(400, 7);
+  module.instruments[0].samples[0].loopType = xmLoopNone;
+  module.instruments[0].samples[0].loopLength = 0;
+  std::vector<uint8_t> whole = writeXmModule(module);
+  auto cut = [&](size_t keep, const char* name) {
+    writeBytes(path(name), std::string(whole.begin(), whole.begin() + ptrdiff_t(keep)));
+    return path(name);
+  };
+  struct Case {
+    std::string file;
+    int status;
+    std::string message;  // on stderr; empty: none at all
+  };
+  std::vector<Case> cases = {
+      {cut(17, "17.xm"), 1, "17.xm is not a module: it ends inside the module header (17 of 336 bytes)"},
+      {cut(19, "19.xm"), 1, "19.xm is not a module: it ends inside the module header (19 of 336 bytes)"},
+      {cut(60, "60.xm"), 1, "60.xm is not a module: it ends inside the module header (60 of 336 bytes)"},
+      {cut(335, "335.xm"), 1, "(335 of 336 bytes)"},
+      {cut(whole.size() - 150, "sample.xm"), 0, "sample.xm is truncated: at least 150 bytes are missing; they play as silence"},
+      {cut(whole.size() - 400, "data.xm"), 0, "data.xm is truncated: at least 400 bytes are missing"},
+      {cut(400, "patterns.xm"), 0, "patterns.xm is truncated: at least "},
+      {cut(whole.size(), "whole.xm"), 0, ""},
+  };
+  for (const Case& c : cases) {
+    for (std::string command : {"info ", "render "}) {
+      std::string arguments = command + c.file + (command == "render " ? " -o " + path("t.wav") : "");
+      Outcome r = run(arguments);
+      EXPECT_EQ(c.status, r.status) << arguments << "\n" << r.output;
+      if (c.message.empty())
+        EXPECT_EQ(std::string::npos, r.output.find("truncated")) << r.output;
+      else
+        EXPECT_NE(std::string::npos, r.output.find(c.message)) << arguments << "\n" << r.output;
+      if (command == "render ") {
+        if (c.status == 0) {
+          EXPECT_EQ(2u * 8 * 6 * framesPerTick125, wavFrames(readFile(path("t.wav"))));
+        }
+        std::remove(path("t.wav").c_str());
+      }
+    }
+  }
+}
+
+TEST_F(XmCli, RenderOptions) {
+  std::string module = write(toneModule(3, 8), "m.xm");
+  const uint32_t once = 3 * 8 * 6 * framesPerTick125;
+  std::string out = path("o.wav");
+  ASSERT_EQ(0, run("render " + module + " -o " + out).status);
+  std::vector<uint8_t> full = readFile(out);
+  ASSERT_EQ(once, wavFrames(full));
+
+  // Standard output, also through a pipe (whose header is written first).
+  Outcome piped = run("render " + module + " -o - 2>/dev/null | cat > " + path("piped.wav") + " #");
+  EXPECT_EQ(0, piped.status) << piped.output;
+  EXPECT_EQ(full, readFile(path("piped.wav")));
+
+  // --start: the same samples as the whole render from there on.
+  ASSERT_EQ(0, run("render " + module + " -o " + out + " --start 1").status);
+  std::vector<uint8_t> tail = readFile(out);
+  ASSERT_EQ(once - 44100, wavFrames(tail));
+  EXPECT_TRUE(std::equal(tail.begin() + wavHeaderBytes, tail.end(), full.begin() + wavHeaderBytes + 44100 * 4));
+
+  // --loop 2: twice through, the second pass as the first here.
+  ASSERT_EQ(0, run("render " + module + " -o " + out + " --loop 2").status);
+  EXPECT_EQ(2 * once, wavFrames(readFile(out)));
+
+  // --seconds with --start: that much from there, the song repeating as needed.
+  ASSERT_EQ(0, run("render " + module + " -o " + out + " --start 2 --seconds 3").status);
+  EXPECT_EQ(3u * 44100, wavFrames(readFile(out)));
+
+  // --rate: the song lasts as long at any rate.
+  for (uint32_t rate : {8000u, 48000u, 192000u}) {
+    ASSERT_EQ(0, run("render " + module + " -o " + out + " --rate " + std::to_string(rate)).status);
+    EXPECT_EQ(uint64_t(once) * rate / 44100, wavFrames(readFile(out), rate)) << rate;
+  }
+  ASSERT_EQ(0, run("render " + module + " -o " + out + " --rate 44100").status);
+  EXPECT_EQ(full, readFile(out));
+}
+
+// A render stopped by a signal ends its block, writes the header for what it rendered,
+// says so and exits 128 + the signal.
+TEST_F(XmCli, RenderInterrupted) {
+  std::string module = write(toneModule(1, 8), "m.xm");
+  for (auto [name, number] : {std::pair{"INT", 2}, {"TERM", 15}, {"HUP", 1}}) {
+    SCOPED_TRACE(name);
+    std::string out = path("long.wav");
+    Outcome r = run("render " + module + " -o " + out + " --seconds 20000",
+                    std::string("timeout --preserve-status -s ") + name + " 0.5");
+    EXPECT_EQ(128 + number, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("interrupted after ")) << r.output;
+    std::vector<uint8_t> wav = readFile(out);
+    uint32_t frames = wavFrames(wav);  // the header names exactly what the file holds
+    EXPECT_GT(frames, 0u);
+    EXPECT_LT(frames, 20000u * 44100);
+  }
+}
+
+// A render that cannot be written whole leaves no file behind.
+TEST_F(XmCli, RenderThatFails) {
+  std::string module = write(toneModule(1, 8), "m.xm");
+  std::string out = path("big.wav");
+  Outcome r = run("render " + module + " -o " + out + " --seconds 60", "ulimit -f 64;");
+  EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("cannot write " + out + ": File too large (the unfinished file is removed)"))
+      << r.output;
+  EXPECT_NE(0, std::system(("test -e " + out).c_str()));
+}
+
+// Several files once through each, one of them missing: the others still play.
+TEST_F(XmCli, PlayEachOnceThrough) {
+  std::string a = write(toneModule(1, 4), "a.xm");  // 0.48 s
+  Outcome r = run("play " + a + " " + path("missing.xm") + " " + a, "SDL_AUDIODRIVER=dummy timeout 20");
+  EXPECT_EQ(1, r.status) << r.output;
+  size_t first = r.output.find("playing " + a);
+  ASSERT_NE(std::string::npos, first) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("playing " + a, first + 1)) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("cannot open " + path("missing.xm"))) << r.output;
+  // Without the word play, twice through.
+  Outcome twice = run(a + " --loop 2", "SDL_AUDIODRIVER=dummy timeout 20");
+  EXPECT_EQ(0, twice.status) << twice.output;
+  EXPECT_NE(std::string::npos, twice.output.find("(00:00.9)")) << twice.output;
 }
 
 TEST_F(XmCli, PlayWithoutASoundDevice) {
