@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
   if (argc != 2) return fprintf(stderr, "usage: qxm-example FILE.xm\n"), 2;
   int status = 0;
-  qxm_song* song = qxm_open_file(argv[1], QXM_MODE_VIEWER, 48000, &status);
+  qxm_song* song = qxm_open_file(argv[1], QXM_MODE_TRACKER, 48000, &status);
   if (!song) return fprintf(stderr, "%s %s\n", argv[1], qxm_status_text(status)), 1;
   fprintf(stderr, "%s: %.1f s\n", qxm_title(song), qxm_length(song));
   int16_t frames[2 * 1024];

@@ -70,11 +70,13 @@ int statusOf(ModuleLoad load) {
   return QXM_DAMAGED;
 }
 
-bool modeBuilt(int mode) { return mode == QXM_MODE_VIEWER; }
+bool modeBuilt(int mode) { return mode == QXM_MODE_VIEWER || mode == QXM_MODE_TRACKER; }
+
+PlaybackMode playbackMode(int mode) { return mode == QXM_MODE_TRACKER ? playTracker : playViewer; }
 
 // Loads the song's bytes into its player afresh, at the start of the song.
 ModuleLoad reload(qxm_song* song, ModuleBytes* bytes) {
-  ModuleLoad load = offlineLoad(*song->player, song->bytes, song->size, memoryKind, bytes);
+  ModuleLoad load = offlineLoad(*song->player, song->bytes, song->size, memoryKind, playbackMode(song->mode), bytes);
   song->taken = 0;
   song->block = nullptr;
   song->blockUsed = blockFrames;
@@ -89,7 +91,7 @@ uint64_t passFrames(qxm_song* song, int passes) {
   Player* walker = offlineCreate();
   if (!walker) return forever;
   uint64_t sum = 0;
-  if (offlineLoad(*walker, song->bytes, song->size, memoryKind) == moduleLoaded) {
+  if (offlineLoad(*walker, song->bytes, song->size, memoryKind, playbackMode(song->mode)) == moduleLoaded) {
     for (int i = 0; i < passes; ++i) {
       SongPass pass = walkSongPass(walker->song, walker->channels, walker->voices);
       if (!pass.ended) {

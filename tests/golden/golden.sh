@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Golden frames and renders: every frame the capture scripts shoot (its pixels, whatever the
-# PNG encoding), the sound they record, and 20 s renders of the issue's module and of the
+# PNG encoding), the sound they record, and 20 s renders in viewer mode of the issue's module and of the
 # Debian heroes modules, compared with the checksums in golden.sha256.
 #   golden.sh SOURCE_DIR CAPTURE XM RENDER_MODULE [--update]
 # --update rewrites golden.sha256 from what the programs make now: only for a change that
@@ -23,13 +23,13 @@ done
   for wav in *.wav; do
     echo "$(sha256sum < "$wav" | cut -d' ' -f1)  sound:$wav"
   done
-  "$xm" render "$src/content/issue/issue.xm" issue.wav --seconds 20 >/dev/null
+  "$xm" render "$src/content/issue/issue.xm" issue.wav --seconds 20 --mode viewer >/dev/null
   echo "$(sha256sum < issue.wav | cut -d' ' -f1)  render:issue.xm"
   "$render_module" "$src/content/issue/issue.xm" issue-live.wav 20 >/dev/null
   echo "$(sha256sum < issue-live.wav | cut -d' ' -f1)  live:issue.xm"
   if [ -d "$modules" ]; then
     for m in "$modules"/*.xm; do
-      "$xm" render "$m" out.wav --seconds 20 >/dev/null
+      "$xm" render "$m" out.wav --seconds 20 --mode viewer >/dev/null
       echo "$(sha256sum < out.wav | cut -d' ' -f1)  render:$(basename "$m")"
     done
   fi

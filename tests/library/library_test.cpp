@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,19 @@ TEST(Library, TheExampleProgram) {
   EXPECT_EQ(0, pclose(pipe));
   std::remove(name);
   EXPECT_EQ(4 * (2 * 8 * 6 * tick125 * 48000 / 44100), total);
+}
+
+// The README shows the example program as it is built and run here.
+TEST(Library, TheReadmeShowsTheExample) {
+  auto text = [](const char* path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  std::string example = text(QXM_EXAMPLE_SOURCE);
+  example = example.substr(example.find("#include <quorvel_xm.h>"));
+  EXPECT_NE(std::string::npos, text(QXM_README).find("```c\n" + example + "```\n"));
 }
 
 }  // namespace
