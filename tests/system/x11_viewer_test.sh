@@ -147,7 +147,7 @@ if [ -n "$xm" ]; then
   check "F11 stops the sound (file $size1 then $size2 bytes)" tail_silent
   cp "$work/sound.raw" "$work/first-run.raw" 2>/dev/null
   press F11; sleep 3
-  "$xm" render "$(dirname "$0")/../../content/issue/issue.xm" "$work/render.wav" --seconds 8 >/dev/null 2>&1
+  "$xm" render "$(dirname "$0")/../../content/issue/issue.xm" "$work/render.wav" --seconds 8 --mode viewer >/dev/null 2>&1
   sox "$work/render.wav" -t raw "$work/render.raw" 2>/dev/null
   # While the device is still paused (the player renders its first 16 blocks before it
   # queues them), SDL's disk driver writes whole buffers of silence; on a loaded machine one
