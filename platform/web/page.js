@@ -14,6 +14,7 @@ var quorvelPage = (function () {
     image: null,
     pixels: null,
     context2d: null,
+    gl: null,
     audioContext: null,
     worklet: null,  // the promise of the worklet's module
     workletLoaded: false,
@@ -58,6 +59,56 @@ var quorvelPage = (function () {
     var x = Math.floor((e.clientX - r.left) * page.width / r.width);
     var y = Math.floor((e.clientY - r.top) * page.height / r.height);
     return [Math.min(Math.max(x, 0), page.width - 1), Math.min(Math.max(y, 0), page.height - 1)];
+  }
+
+  // Whether WebGL is there and drawn by a graphics processor, tried on a canvas of its own
+  // (a canvas keeps the first kind of context it was asked for).
+  function hardwareGl() {
+    var gl = document.createElement("canvas").getContext("webgl");
+    if (!gl) return false;
+    var info = gl.getExtension("WEBGL_debug_renderer_info");
+    var renderer = String(info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER));
+    var lose = gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+    return !/swiftshader|llvmpipe|softpipe|software|basic render/i.test(renderer);
+  }
+
+  function startGl(canvas, width, height) {
+    var gl = canvas.getContext("webgl", { alpha: false, antialias: false, depth: false, stencil: false,
+                                          premultipliedAlpha: false, powerPreference: "low-power" });
+    if (!gl) return null;
+    function shader(kind, text) {
+      var s = gl.createShader(kind);
+      gl.shaderSource(s, text);
+      gl.compileShader(s);
+      return s;
+    }
+    var program = gl.createProgram();
+    gl.attachShader(program, shader(gl.VERTEX_SHADER,
+      "attribute vec2 p; varying vec2 t;" +
+      "void main() { t = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5); gl_Position = vec4(p, 0.0, 1.0); }"));
+    // Texel centres fall on pixel centres, so a whole frame is sampled exactly; the texture's
+    // bytes are B, G, R.
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER,
+      "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n" +
+      "uniform sampler2D frame; varying vec2 t;" +
+      "void main() { vec4 c = texture2D(frame, t); gl_FragColor = vec4(c.b, c.g, c.r, 1.0); }"));
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return null;
+    gl.useProgram(program);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+    var at = gl.getAttribLocation(program, "p");
+    gl.enableVertexAttribArray(at);
+    gl.vertexAttribPointer(at, 2, gl.FLOAT, false, 0, 0);
+    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    gl.viewport(0, 0, width, height);
+    return gl;
   }
 
   // The largest whole multiple of the frame, in device pixels, that fits the page; a page
@@ -144,9 +195,17 @@ var quorvelPage = (function () {
     page.height = height;
     canvas.width = width;
     canvas.height = height;
-    page.context2d = canvas.getContext("2d", { alpha: false });
-    page.image = page.context2d.createImageData(width, height);
-    page.pixels = new Uint32Array(page.image.data.buffer);
+    // WebGL where the browser draws it with a graphics processor (the frame goes to a
+    // texture as it is, the shader puts the channels in order), else a 2D context (the frame
+    // copied into an ImageData): a WebGL drawn in software costs more than the 2D canvas.
+    // "?canvas=2d" or "?canvas=webgl" in the address chooses.
+    var wanted = (/[?&]canvas=(2d|webgl)\b/.exec(location.search) || [])[1];
+    if (wanted === "webgl" || (!wanted && hardwareGl())) page.gl = startGl(canvas, width, height);
+    if (!page.gl) {
+      page.context2d = canvas.getContext("2d", { alpha: false });
+      page.image = page.context2d.createImageData(width, height);
+      page.pixels = new Uint32Array(page.image.data.buffer);
+    }
     canvas.addEventListener("keydown", function (e) {
       var vk = virtualKey(e.code);
       if (vk < 0) return;
@@ -196,15 +255,39 @@ var quorvelPage = (function () {
 
   page.showPointer = function (show) { page.canvas.style.cursor = show ? "" : "none"; };
 
-  // One copy a frame, from the draw surface into the ImageData, made opaque on the way.
+  // The draw surface holds 0x00RRGGBB words (bytes B, G, R, 0). One copy a frame: into the
+  // texture as it is, or into the ImageData as R, G, B, opaque.
   page.present = function (address, width, height) {
     var count = width * height;
-    var source = new Uint32Array(wasmMemory.buffer, address, count);
-    var target = page.pixels;
-    for (var i = 0; i < count; i++) target[i] = source[i] | 0xFF000000;
-    page.context2d.putImageData(page.image, 0, 0);
+    if (page.gl) {
+      var gl = page.gl;
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE,
+                       new Uint8Array(wasmMemory.buffer, address, count * 4));
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    } else {
+      var source = new Uint32Array(wasmMemory.buffer, address, count);
+      var target = page.pixels;
+      for (var i = 0; i < count; i++) {
+        var p = source[i];
+        target[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
+      }
+      page.context2d.putImageData(page.image, 0, 0);
+    }
+    page.lastFrame = address;
     if (!page.frames) page.timing.firstFrame = performance.now();
     page.frames++;
+  };
+
+  // The canvas's top rows as R, G, B, A bytes, as shown.
+  page.readFrame = function (rows) {
+    if (!page.gl) return page.context2d.getImageData(0, 0, page.width, rows).data;
+    var gl = page.gl;
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    var all = new Uint8Array(page.width * page.height * 4);
+    gl.readPixels(0, 0, page.width, page.height, gl.RGBA, gl.UNSIGNED_BYTE, all);
+    var out = new Uint8Array(page.width * rows * 4), stride = page.width * 4;
+    for (var y = 0; y < rows; y++) out.set(all.subarray((page.height - 1 - y) * stride, (page.height - y) * stride), y * stride);
+    return out;
   };
 
   page.waitForFrame = function (wake) { requestAnimationFrame(function () { wake(); }); };
@@ -234,6 +317,8 @@ var quorvelPage = (function () {
     return true;
   };
 
+  self.quorvelReadFrame = page.readFrame;
+
   // What a test (or a curious reader in the console) can see: the audio context's state,
   // the bytes the worklet has played, the underruns it counted, frames shown, and timings.
   self.quorvelStatus = function () {
@@ -243,6 +328,7 @@ var quorvelPage = (function () {
       underruns: 0,
       queued: 0,
       frames: page.frames,
+      canvas: page.gl ? "webgl" : page.context2d ? "2d" : "none",
       timing: page.timing,
       visible: !document.hidden,
     };

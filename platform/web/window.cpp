@@ -1,6 +1,6 @@
 // The browser backend's display: the question as an HTML dialog, an 800 x 600 canvas shown
 // at the largest whole multiple that fits the page (full screen through the Fullscreen API
-// on Yes), a draw surface in the canvas's own byte order, and the message pump that waits
+// on Yes), a draw surface in the frame's own format, and the message pump that waits
 // for the next animation frame and turns the page's key, mouse and visibility events into
 // window messages (keys included). The page's side of each call is in page.js. Main thread
 // only; the frame loop stays a loop, suspended (Asyncify) while the browser runs the page.
@@ -20,7 +20,7 @@ struct WebDisplay {
   void* procedureContext;
   int32_t width;
   int32_t height;
-  std::vector<uint32_t> surface;  // the draw surface: bytes R, G, B, unused, as ImageData wants
+  std::vector<uint32_t> surface;  // the draw surface: 0x00RRGGBB words, as the frame is
   bool locked;
 };
 
@@ -104,10 +104,11 @@ int createDrawSurface(int32_t width, int32_t height) {
   return 1;
 }
 
-// Little-endian words whose bytes are R, G, B: red in the low byte.
+// The frame's own format, so that conversion is a copy: the page puts the channels in the
+// canvas's order as it hands the frame over (page.js).
 int drawSurfaceFormat(PixelFormat* format) {
   if (web.surface.empty()) return 0;
-  *format = PixelFormat{32, 0xFF, 0xFF00, 0xFF0000};
+  *format = PixelFormat{32, 0xFF0000, 0xFF00, 0xFF};
   return 1;
 }
 

@@ -78,7 +78,8 @@ try {
   await page.setViewport({ width: 1000, height: 700 });
   const status = () => page.evaluate(() => quorvelStatus());
 
-  await page.goto(url);
+  // QUORVEL_CANVAS=2d: the page's 2D canvas in place of WebGL.
+  await page.goto(url + (process.env.QUORVEL_CANVAS ? `?canvas=${process.env.QUORVEL_CANVAS}` : ""));
   await page.waitForSelector("#question[open]", { timeout: 30000 });
   const question = await page.evaluate(() => [document.getElementById("question-text").textContent,
                                              document.activeElement.id]);
@@ -86,6 +87,7 @@ try {
   await page.click("#no");
   await page.waitForFunction(() => quorvelStatus().frames > 0, { timeout: 10000 });
   let s = await status();
+  console.log(`canvas: ${s.canvas}`);
   console.log(`first frame: ${s.timing.firstFrame.toFixed(0)} ms after the page started loading ` +
               `(question shown at ${s.timing.asked.toFixed(0)} ms, answered at ${s.timing.answered.toFixed(0)} ms, ` +
               `first frame ${(s.timing.firstFrame - s.timing.answered).toFixed(0)} ms after the answer; goal 1 s)`);
@@ -98,8 +100,7 @@ try {
   async function differing(name) {
     return page.evaluate((expected, rows) => {
       const want = Uint8Array.from(atob(expected), (c) => c.charCodeAt(0));
-      const c = document.getElementById("screen");
-      const got = c.getContext("2d").getImageData(0, 0, c.width, rows).data;
+      const got = quorvelReadFrame(rows);
       let n = 0;
       for (let i = 0, j = 0; i < got.length; i += 4, j += 3)
         if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
@@ -202,6 +203,51 @@ try {
   await page.waitForSelector("#closed:not([hidden])", { timeout: 5000 }).catch(() => {});
   const closed = await page.evaluate(() => [!document.getElementById("closed").hidden, quorvelStatus().queued]);
   check(closed[0] && closed[1] === 0, "Escape closes the issue and stops the sound");
+
+  // Yes, with the keyboard (Return on the focused button), in a page that fits the frame
+  // twice: full screen, the canvas at twice the frame's size, and the mouse mapped back to
+  // frame pixels exactly.
+  const big = await browser.newPage();
+  big.on("pageerror", (e) => console.log(`page error: ${e.message}`));
+  await big.setViewport({ width: 1700, height: 1300 });
+  await big.goto(url + (process.env.QUORVEL_CANVAS ? `?canvas=${process.env.QUORVEL_CANVAS}` : ""));
+  await big.waitForSelector("#question[open]", { timeout: 30000 });
+  await big.keyboard.press("Enter");
+  await big.waitForFunction(() => quorvelStatus().frames > 150, { timeout: 20000 });
+  const full = await big.evaluate(() => [document.fullscreenElement && document.fullscreenElement.id,
+                                        getComputedStyle(document.getElementById("screen")).cursor]);
+  check(full[0] === "stage", `Yes (Return) shows the page full screen (${full[0]})`);
+  check(full[1] === "none", "the page's own pointer is hidden over the canvas");
+  const bigCanvas = await big.$("#screen");
+  const bigBox = await bigCanvas.boundingBox();
+  const scale = bigBox.width / width;
+  check(scale === Math.floor(scale) && scale >= 2 && bigBox.height === height * scale,
+        `the canvas at a whole multiple: ${bigBox.width} x ${bigBox.height}`);
+  const bigAt = (x, y) => [bigBox.x + (x + 0.5) * scale, bigBox.y + (y + 0.5) * scale];
+  await big.mouse.move(...bigAt(790, 590));
+  await big.mouse.down();
+  await sleep(50);
+  await big.mouse.up();
+  await big.waitForFunction(() => quorvelStatus().frames > 400, { timeout: 20000 });
+  await big.mouse.move(...bigAt(650, 36));
+  await big.mouse.down();
+  await sleep(50);
+  await big.mouse.up();
+  let bigDiffer = -1;
+  for (let tries = 0; tries < 100 && bigDiffer !== 0; tries++) {
+    bigDiffer = await big.evaluate((expected, rows) => {
+      const want = Uint8Array.from(atob(expected), (c) => c.charCodeAt(0));
+      const got = quorvelReadFrame(rows);
+      let n = 0;
+      for (let i = 0, j = 0; i < got.length; i += 4, j += 3)
+        if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
+      return n;
+    }, reference["page3-menu"].subarray(0, width * comparedRows * 3).toString("base64"), comparedRows);
+    if (bigDiffer) await sleep(100);
+  }
+  check(bigDiffer === 0, `at ${scale}x the menu click lands on the same frame pixel: ref-page3-menu.png` +
+        (bigDiffer ? ` (${bigDiffer} pixels differ)` : ""));
+  await big.close();
 } catch (e) {
   console.log(`FAIL ${e.stack || e}`);
   failures++;

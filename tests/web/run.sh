@@ -8,3 +8,6 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 tests/web/capture_test.sh "$PWD" "$PWD/build/bin/quorvel-capture" "$PWD/build-web/quorvel-capture.js"
 [ -d tests/web/node_modules/puppeteer-core ] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 (cd tests/web && node page_test.mjs "$PWD/../.." "$PWD/../../build-web" "$PWD/../../build/bin/quorvel-capture" "${HIDDEN_SECONDS:-60}")
+# The WebGL canvas too (headless Chromium draws it in software, so the page picks the 2D
+# canvas by itself above): the same frames through the texture and the shader.
+(cd tests/web && QUORVEL_CANVAS=webgl node page_test.mjs "$PWD/../.." "$PWD/../../build-web" "$PWD/../../build/bin/quorvel-capture" 1)
