@@ -11,6 +11,8 @@ var quorvelPage = (function () {
     held: {},       // virtual-key codes down now, released if the canvas loses the keyboard
     width: 0,
     height: 0,
+    scaleWanted: 0, // the largest multiple the frame is shown at (0: as large as fits)
+    wheelRest: 0,   // wheel movement short of a whole notch
     image: null,
     pixels: null,
     context2d: null,
@@ -45,12 +47,15 @@ var quorvelPage = (function () {
     if (m) return m[1].charCodeAt(0);
     m = /^Digit([0-9])$/.exec(code);
     if (m) return 48 + Number(m[1]);
+    // The keypad's own codes, whatever the Num Lock says.
+    m = /^Numpad([0-9])$/.exec(code);
+    if (m) return 96 + Number(m[1]);
     return -1;
   }
   // The browser's own actions for these are suppressed while the canvas has the keyboard:
-  // Space and Page Up/Down, Home, End, the arrows (scrolling), F1 to F11 (help, find,
-  // reload, full screen, ...).
-  function ownKey(vk) { return vk === 32 || (vk >= 33 && vk <= 40) || (vk >= 112 && vk <= 122); }
+  // Space and Page Up/Down, Home, End, the arrows and the keypad (scrolling), F1 to F11
+  // (help, find, reload, full screen, ...).
+  function ownKey(vk) { return vk === 32 || (vk >= 33 && vk <= 40) || (vk >= 96 && vk <= 105) || (vk >= 112 && vk <= 122); }
 
   function queue(kind, a, b) { page.events.push([kind, a || 0, b || 0]); }
 
@@ -117,6 +122,7 @@ var quorvelPage = (function () {
     if (!page.width) return;
     var ratio = window.devicePixelRatio || 1;
     var k = Math.floor(Math.min(window.innerWidth * ratio / page.width, window.innerHeight * ratio / page.height));
+    if (page.scaleWanted > 0 && k > page.scaleWanted) k = page.scaleWanted;
     var w, h;
     if (k >= 1) {
       w = page.width * k / ratio;
@@ -238,6 +244,19 @@ var quorvelPage = (function () {
     });
     canvas.addEventListener("mouseup", function (e) { queue(4, e.button, 0); });
     canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
+    // Notches towards the reader count positive: a line-mode notch is 3 lines, a pixel-mode
+    // one 100 pixels.
+    canvas.addEventListener("wheel", function (e) {
+      e.preventDefault();
+      var perNotch = e.deltaMode === 1 ? 3 : e.deltaMode === 2 ? 1 : 100;
+      page.wheelRest += e.deltaY / perNotch;
+      var notches = page.wheelRest > 0 ? Math.floor(page.wheelRest) : Math.ceil(page.wheelRest);
+      if (notches === 0 && e.deltaY !== 0 && Math.abs(page.wheelRest) >= 0.5) notches = e.deltaY > 0 ? 1 : -1;
+      if (notches !== 0) {
+        page.wheelRest = 0;
+        queue(6, notches);
+      }
+    }, { passive: false });
     document.addEventListener("visibilitychange", function () { queue(5, document.hidden ? 0 : 1); });
     window.addEventListener("resize", page.fit);
     document.addEventListener("fullscreenchange", page.fit);

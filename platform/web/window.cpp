@@ -33,6 +33,7 @@ enum WebEventKind : int32_t {
   webMouseMove = 3, // a, b: frame pixels
   webButton = 4,    // a: 0 left, 2 right; b: 1 down, 0 up
   webVisible = 5,   // a: 1 shown, 0 hidden
+  webWheel = 6,     // a: notches, positive towards the reader
 };
 
 void deliver(int32_t kind, uint32_t wParam = 0, uint32_t lParam = 0) {
@@ -60,6 +61,7 @@ EM_JS(void, webWaitForFrame, (), {
 });
 EM_JS(int, webNextEvent, (int32_t* event), { return quorvelPage.nextEvent(event) ? 1 : 0; });
 EM_JS(void, webShowPointer, (int show), { quorvelPage.showPointer(show != 0); });
+EM_JS(void, webSetScale, (int32_t scale), { quorvelPage.scaleWanted = scale; });
 
 int openVideo() {
   if (!webHasCanvas()) return 0;
@@ -68,6 +70,11 @@ int openVideo() {
 }
 
 void closeVideo() { web.videoOpen = false; }
+
+// The page shows the frame at the largest whole multiple that fits, up to this one.
+void setFrameScale(int32_t scale) {
+  if (webHasCanvas()) webSetScale(scale < 0 ? 0 : scale);
+}
 
 int askYesNo(const char* prompt, const char* title) { return webAsk(prompt ? prompt : "", title ? title : ""); }
 
@@ -129,6 +136,10 @@ void showDrawSurface() {
 
 void repaintDrawSurface() {}
 
+// The message pump already waits for the next animation frame, which a hidden page does
+// not get: the loop rests until the page is shown again.
+void waitForNextFrame() {}
+
 void releaseDrawSurface() {
   web.surface.clear();
   web.surface.shrink_to_fit();
@@ -149,6 +160,7 @@ void pumpMessages() {
         if (event[1] == 2) deliver(event[2] ? messageRightDown : messageRightUp);
         break;
       case webVisible: deliver(messageActivateApp, uint32_t(event[1])); break;
+      case webWheel: deliver(messageWheel, uint32_t(event[1])); break;
       default: break;
     }
   }
