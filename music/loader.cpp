@@ -12,6 +12,8 @@ constexpr int32_t instrumentBodyBytes = 208;
 constexpr int32_t sampleHeaderBytes = 40;
 constexpr int32_t patternHeaderBytes = 9;
 constexpr uint8_t envelopeTop = 64;
+constexpr uint16_t trackerTopSpeed = 31;  // ticks a row the tracker's speed setting reaches
+constexpr uint16_t trackerTopBpm = 255;
 constexpr uint32_t packedTableBytes = 16;  // the delta table in front of packed sample data
 
 // Byte offsets in the module header (the first 336 bytes of the file).
@@ -314,6 +316,12 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
   song.flags = little16(header + headerFlags);
   song.defaultTempo = little16(header + headerTempo);
   song.defaultBpm = little16(header + headerBpm);
+  // The tracker's rules keep a header's speed and BPM within what the tracker itself can
+  // set (at most 31 ticks a row, 255 BPM); the viewer's rules take them as they stand.
+  if (song.mode == playTracker) {
+    if (song.defaultTempo > trackerTopSpeed) song.defaultTempo = trackerTopSpeed;
+    if (song.defaultBpm > trackerTopBpm) song.defaultBpm = trackerTopBpm;
+  }
   std::memcpy(song.orderTable, header + headerOrders, orderTableSize);
 
   int32_t maxRef = 0;

@@ -383,9 +383,18 @@ struct Boundary {
   uint64_t songFrame;
 };
 
+// What a ring block held when it was rendered: the status line shows the block being heard,
+// not the one rendered last (some 0.35 s later).
+struct BlockInfo {
+  int order, pattern, row;
+  int channels;
+  uint8_t levels[32];
+};
+
 struct PlayState {
   const Options* options;
   int16_t ring[ringBytes / 2];
+  BlockInfo blocks[audioLoopBlocks];
   uint64_t written;             // frames written into the stream since it was queued
   bool deviceOpen;
   bool paused;
@@ -476,6 +485,12 @@ void refill(PlayState& state) {
   while (state.written / frameBlock <= playedFrames / frameBlock + audioLoopBlocks - 1) {
     uint32_t slot = uint32_t(state.written / frameBlock % audioLoopBlocks);
     fillBlock(state, state.ring + slot * frameBlock * 2);
+    BlockInfo& info = state.blocks[slot];
+    info = BlockInfo{};
+    if (state.feedSong) {
+      qxm_position_row(state.feedSong, &info.order, &info.pattern, &info.row);
+      info.channels = qxm_channel_levels(state.feedSong, info.levels, 32);
+    }
     audioBlockWritten(slot);
     state.written += frameBlock;
   }
@@ -581,10 +596,10 @@ void showStatus(PlayState& state) {
     std::fflush(stdout);
     return;
   }
-  int order = 0, pattern = 0, row = 0;
-  qxm_position_row(song, &order, &pattern, &row);
-  uint8_t levels[32] = {};
-  int channels = qxm_channel_levels(song, levels, 32);
+  const BlockInfo& block = state.blocks[playedFrames / frameBlock % audioLoopBlocks];
+  int order = block.order, pattern = block.pattern, row = block.row;
+  const uint8_t* levels = block.levels;
+  int channels = block.channels;
   static const char shades[] = " .:-=+*#%@";
   char meter[33];
   int shown = channels < 32 ? channels : 32;

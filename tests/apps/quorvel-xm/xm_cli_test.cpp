@@ -271,6 +271,46 @@ TEST_F(XmCli, FilesItCannotUse) {
   EXPECT_NE(0, std::system(("test -e " + path("o.wav")).c_str())) << "no output for a refused module";
 }
 
+// A module of 2,920 bytes whose header asks for 65535 ticks a row at 65535 BPM (a tick of
+// one frame), 32 channels and 256 orders: its length is found by its rows, at once (walked
+// by its ticks it took minutes). The tracker's rules hold the header to what the tracker
+// can set; the viewer's take it as it stands.
+TEST_F(XmCli, InfoOfAHugeTempo) {
+  XmModule module;
+  module.title = "huge tempo";
+  module.channels = 32;
+  module.tempo = 65535;
+  module.bpm = 65535;
+  XmPattern pattern;
+  pattern.rows = 64;
+  pattern.cells.resize(size_t(64) * 32);
+  pattern.cells[0] = XmCell{49, 1, 0, 0, 0};
+  module.patterns.push_back(pattern);
+  module.orders.assign(256, 0);
+  XmSample sample;
+  sample.pcm8.assign(1, 40);
+  XmInstrument instrument;
+  instrument.samples.push_back(sample);
+  module.instruments.push_back(instrument);
+  size_t size = writeXmModule(module).size();
+  ASSERT_LT(size, 2920u);
+  module.instruments[0].samples[0].pcm8.assign(1 + 2920 - size, 40);
+  ASSERT_EQ(2920u, writeXmModule(module).size());
+  std::string file = write(module, "huge.xm");
+
+  Outcome viewer = run("info --mode viewer " + file);
+  EXPECT_EQ(0, viewer.status) << viewer.output;
+  EXPECT_NE(std::string::npos, viewer.output.find("tempo:         65535 ticks a row, 65535 BPM\n")) << viewer.output;
+  // 256 x 64 rows of 65535 frames.
+  EXPECT_NE(std::string::npos, viewer.output.find("duration:      6:45:47.5\n")) << viewer.output;
+
+  Outcome tracker = run("info " + file);
+  EXPECT_EQ(0, tracker.status) << tracker.output;
+  EXPECT_NE(std::string::npos, tracker.output.find("tempo:         31 ticks a row, 255 BPM\n")) << tracker.output;
+  // 256 x 64 rows of 31 ticks of 110250 / 255 frames.
+  EXPECT_NE(std::string::npos, tracker.output.find("duration:      1:22:55.3\n")) << tracker.output;
+}
+
 // The command line's mistakes and the files it cannot use: the exit code and the message.
 TEST_F(XmCli, CommandLineTable) {
   std::string good = write(toneModule(1, 8), "good.xm");  // 0.96 s once through
