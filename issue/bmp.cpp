@@ -29,8 +29,7 @@ uint8_t channel(uint32_t pixel, int32_t shift, int32_t bits) {
   return uint8_t(bits == 8 ? v : (v * 255 + ((uint32_t(1) << bits) - 1) / 2) / ((uint32_t(1) << bits) - 1));
 }
 
-}  // namespace
-
+// False with a problem for a file it cannot read or of another size than the frame's.
 bool readBmpPixels(const std::string& file, const uint8_t* bytes, size_t size, uint8_t* rgb,
                    IssueProblems& problems) {
   if (size < fileHeaderBytes + 4 || bytes[0] != 'B' || bytes[1] != 'M') {
@@ -124,6 +123,8 @@ bool readBmpPixels(const std::string& file, const uint8_t* bytes, size_t size, u
   }
   return true;
 }
+
+}  // namespace
 
 void writeCarriedPicture(const uint8_t* rgb, std::vector<uint8_t>& carried) {
   carried.assign(pictureFileSize, 0);

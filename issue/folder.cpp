@@ -63,8 +63,7 @@ bool checkSize(const std::string& file, size_t size, uint32_t want, const char* 
   return false;
 }
 
-}  // namespace
-
+// Whether a file exists at path (a regular file that can be opened).
 bool issueFileExists(const std::string& path) {
   FileHandle f;
   if (!fileOpenRead(&f, path.c_str())) return false;
@@ -72,6 +71,7 @@ bool issueFileExists(const std::string& path) {
   return true;
 }
 
+// Reads a whole file of at most issueFileLimit bytes; false when it cannot.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& tooLarge) {
   tooLarge = false;
   bytes.clear();
@@ -90,6 +90,8 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& t
   bytes.resize(got);
   return true;
 }
+
+}  // namespace
 
 bool checkIssueFile(const IssueFileRule& rule, const std::string& folderName, const uint8_t* bytes, size_t size,
                     std::vector<uint8_t>& carried, IssueProblems& problems) {

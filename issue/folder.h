@@ -54,7 +54,3 @@ void issueTable(IssueData& data);
 // Checks one file's bytes as the folder reader does and gives its carried form.
 bool checkIssueFile(const IssueFileRule& rule, const std::string& folderName, const uint8_t* bytes, size_t size,
                     std::vector<uint8_t>& carried, IssueProblems& problems);
-// Whether a file exists at path (a regular file that can be opened).
-bool issueFileExists(const std::string& path);
-// Reads a whole file of at most issueFileLimit bytes; false when it cannot.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& tooLarge);

@@ -14,10 +14,8 @@
 // Decoded pixels: frameWidth x frameHeight, top row first, 3 bytes a pixel: red, green, blue.
 constexpr size_t pictureRgbBytes = size_t(framePixels) * 3;
 
-// Each gives false with a problem for a file it cannot read or of another size than the
-// frame's; rgb holds pictureRgbBytes.
-bool readBmpPixels(const std::string& file, const uint8_t* bytes, size_t size, uint8_t* rgb,
-                   IssueProblems& problems);
+// False with a problem for a file it cannot read or of another size than the frame's;
+// rgb holds pictureRgbBytes.
 bool readPngPixels(const std::string& file, const uint8_t* bytes, size_t size, uint8_t* rgb,
                    IssueProblems& problems);
 // Whether this build reads PNG (it needs libpng).

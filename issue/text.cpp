@@ -131,6 +131,10 @@ bool decodeIssueText(const std::string& file, const uint8_t* bytes, size_t size,
   return problems.list.size() == before;
 }
 
+namespace {
+
+// A page: at most 5000 lines of at most 80 characters, no tabs or other control codes, and
+// no line that is the end marker. Adds a problem for each fault; true when there is none.
 bool checkPageLines(const std::string& file, const IssueText& text, IssueProblems& problems) {
   size_t before = problems.list.size();
   int32_t count = int32_t(text.lines.size());
@@ -159,6 +163,8 @@ bool checkPageLines(const std::string& file, const IssueText& text, IssueProblem
   return problems.list.size() == before;
 }
 
+// The ticker: one piece a line, 1 to 64 pieces, no control codes, every "{" the start of a
+// colour code {W} {R} {G} {B} {D}, and all of it within the ticker's capacity.
 bool checkTickerLines(const std::string& file, const IssueText& text, IssueProblems& problems) {
   size_t before = problems.list.size();
   int32_t count = int32_t(text.lines.size());
@@ -190,6 +196,8 @@ bool checkTickerLines(const std::string& file, const IssueText& text, IssueProbl
                problemText("the ticker holds %d characters; at most %d fit", total, maxTickerCharacters));
   return problems.list.size() == before;
 }
+
+}  // namespace
 
 namespace {
 

@@ -26,12 +26,6 @@ struct IssueText {
 bool decodeIssueText(const std::string& file, const uint8_t* bytes, size_t size, IssueText& text,
                      IssueProblems& problems);
 
-// A page: at most 5000 lines of at most 80 characters, no tabs or other control codes, and
-// no line that is the end marker. Adds a problem for each fault; true when there is none.
-bool checkPageLines(const std::string& file, const IssueText& text, IssueProblems& problems);
-// The ticker: one piece a line, 1 to 64 pieces, no control codes, every "{" the start of a
-// colour code {W} {R} {G} {B} {D}, and all of it within the ticker's capacity.
-bool checkTickerLines(const std::string& file, const IssueText& text, IssueProblems& problems);
 
 // decodeIssueText and the check of its kind together; carried is set on success.
 bool readPageFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
