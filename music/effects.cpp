@@ -231,11 +231,11 @@ void arpeggioTick(EffectCall& call) {
   if (song.mode == playTracker && song.speed > 0) t = (song.speed - song.tick % song.speed) % 3;
   if (t != 0) {
     int32_t n = t == 1 ? call.x : call.y;
-    int32_t finetune = noteFinetune(song, call.sample.finetune);
+    int32_t finetune = call.sample.finetune;
     if (song.flags & songLinearFlag)
       c.periodOffset = n * 64;
     else
-      c.periodOffset = amigaPeriod(c.realNote + n, finetune) - amigaPeriod(c.realNote, finetune);
+      c.periodOffset = songAmigaPeriod(song, c.realNote + n, finetune) - songAmigaPeriod(song, c.realNote, finetune);
   }
   c.updateFlags |= updatePitch;
 }

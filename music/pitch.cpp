@@ -46,8 +46,30 @@ void applyAutoVibrato(Channel& channel, const Instrument& instrument) {
   channel.autoVibPos = p;
 }
 
-int32_t noteFinetune(const Song& song, int32_t finetune) {
-  return song.mode == playTracker ? (finetune >> 3) * 8 : finetune;
+namespace {
+
+// The classic Amiga periods of one octave, real notes 48 to 59.
+constexpr int32_t classicAmigaPeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 906};
+
+int32_t classicAmigaPeriod(int32_t n) {
+  int32_t octave = floorDivide(n, 12) - 4;
+  int64_t period = classicAmigaPeriods[n - floorDivide(n, 12) * 12];
+  if (octave < 0) return int32_t(period << (-octave < 16 ? -octave : 16));  // real notes start at -1
+  return octave < 31 ? int32_t(period >> octave) : 0;
+}
+
+}  // namespace
+
+int32_t songAmigaPeriod(const Song& song, int32_t realNote, int32_t finetune) {
+  if (song.mode != playTracker) return amigaPeriod(realNote, finetune);
+  int32_t fine = (finetune >> 3) * 8;
+  if (fine == 0) return classicAmigaPeriod(realNote);
+  return roundEven(13.375 * std::exp2((132.0 - realNote - fine / 128.0) / 12.0));
+}
+
+int32_t songNotePeriod(const Song& song, int32_t realNote, int32_t finetune) {
+  if (!(song.flags & songLinearFlag)) return songAmigaPeriod(song, realNote, finetune);
+  return linearPeriod(realNote, song.mode == playTracker ? (finetune >> 3) * 8 : finetune);
 }
 
 int32_t linearPeriod(int32_t realNote, int32_t finetune) { return 7680 - 64 * realNote - finetune / 2; }

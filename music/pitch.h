@@ -6,10 +6,15 @@
 #include "music/channel.h"
 
 int32_t linearPeriod(int32_t realNote, int32_t finetune);
-// The finetune a note's period is computed with: the sample's own in the viewer's rules;
-// in the tracker's, rounded down to a whole sixteenth of a semitone (a multiple of 8), the
-// steps of the tracker's period table.
-int32_t noteFinetune(const Song& song, int32_t finetune);
+// The period of real note r for a sample's finetune, in the song's period model and by
+// the song's rules. The tracker's differ: the finetune is rounded down to a whole sixteenth
+// of a semitone (a multiple of 8), the steps of its period tables; in the Amiga model a
+// sample without finetune plays the classic Amiga periods (1712, 1616, 1524, ... at real
+// note 48, each octave half the one below), and a finetuned one the exact curve
+// 13.375 x 2^((132 - r - finetune / 128) / 12), rounded.
+int32_t songNotePeriod(const Song& song, int32_t realNote, int32_t finetune);
+// The same in the Amiga model whatever the song's flags (the Amiga arpeggio).
+int32_t songAmigaPeriod(const Song& song, int32_t realNote, int32_t finetune);
 int32_t amigaPeriod(int32_t realNote, int32_t finetune);
 // Period offset from vibPos, vibDepth and the vibrato waveform; sets the pitch bit.
 void applyVibrato(Channel& channel);

@@ -61,8 +61,7 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, 
   if (cell.note >= 1 && cell.note <= noteCount) {
     int32_t r = int32_t((uint32_t(uint8_t(sample.relativeNote)) + cell.note) % 256) - 1;
     c.realNote = uint8_t(r);
-    int32_t finetune = noteFinetune(song, sample.finetune);
-    c.notePeriod = (song.flags & songLinearFlag) ? linearPeriod(r, finetune) : amigaPeriod(r, finetune);
+    c.notePeriod = songNotePeriod(song, r, sample.finetune);
     if (!porta) c.period = c.notePeriod;
     c.updateFlags |= updateTrigger;
   }

@@ -59,7 +59,24 @@ const ModeCase modeCases[] = {
        m.flags = 0;
        m.instruments[0].samples[0].finetune = -45;
      },
-     period, {1747}, {1750}},
+     period, {1747}, {1749}},
+    // The Amiga model's notes: the viewer's curve, or the tracker's classic periods for a
+    // sample without finetune (a finetuned one follows the exact curve, above).
+    {"Amiga real note 52", [](XmModule& m) {
+       m.flags = 0;
+       firstCell(m).note = 53;
+     },
+     period, {1359}, {1356}},
+    {"Amiga real note 69", [](XmModule& m) {
+       m.flags = 0;
+       firstCell(m).note = 70;
+     },
+     period, {509}, {508}},
+    {"Amiga real note 35", [](XmModule& m) {
+       m.flags = 0;
+       firstCell(m).note = 36;
+     },
+     period, {3628}, {3624}},
     // 9xx: a note whose offset lies past the sample's end (64 values here) starts silent in
     // the tracker; the viewer keeps the old note and rewinds it. Without a note the
     // tracker's offset waits for nothing; the viewer's waits for the next trigger.
