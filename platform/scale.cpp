@@ -22,39 +22,84 @@ int32_t windowScaleFor(int32_t frameWidth, int32_t frameHeight, int32_t usableWi
   return scale < 1 ? 1 : int32_t(scale);
 }
 
+namespace {
+
+// One frame row at line enlarged into its block of scale rows.
+void enlargeRow(uint8_t* line, int32_t pitch, int32_t width, int32_t bytesPerPixel, int32_t scale) {
+  const size_t rowBytes = size_t(width) * size_t(bytesPerPixel) * size_t(scale);
+  // From the right end leftwards: pixel i goes to i * scale .. i * scale + scale - 1,
+  // never onto a pixel not yet moved.
+  if (bytesPerPixel == 4) {
+    for (int32_t i = width - 1; i >= 0; --i) {
+      uint32_t pixel;
+      std::memcpy(&pixel, line + size_t(i) * 4, 4);
+      uint8_t* to = line + size_t(i) * size_t(scale) * 4;
+      for (int32_t k = 0; k < scale; ++k) std::memcpy(to + size_t(k) * 4, &pixel, 4);
+    }
+  } else if (bytesPerPixel == 2) {
+    for (int32_t i = width - 1; i >= 0; --i) {
+      uint16_t pixel;
+      std::memcpy(&pixel, line + size_t(i) * 2, 2);
+      uint8_t* to = line + size_t(i) * size_t(scale) * 2;
+      for (int32_t k = 0; k < scale; ++k) std::memcpy(to + size_t(k) * 2, &pixel, 2);
+    }
+  } else {
+    for (int32_t i = width - 1; i >= 0; --i) {
+      uint8_t pixel[4];
+      std::memcpy(pixel, line + size_t(i) * size_t(bytesPerPixel), size_t(bytesPerPixel));
+      uint8_t* to = line + size_t(i) * size_t(scale) * size_t(bytesPerPixel);
+      for (int32_t k = 0; k < scale; ++k)
+        std::memcpy(to + size_t(k) * size_t(bytesPerPixel), pixel, size_t(bytesPerPixel));
+    }
+  }
+  for (int32_t k = 1; k < scale; ++k) std::memcpy(line + size_t(k) * size_t(pitch), line, rowBytes);
+}
+
+// Whether the converted row (width pixels at line) equals the previous frame's, which
+// the block's second row holds enlarged.
+bool sameAsBefore(const uint8_t* line, const uint8_t* before, int32_t width, int32_t bytesPerPixel, int32_t scale) {
+  if (bytesPerPixel == 4) {
+    for (int32_t i = 0; i < width; ++i) {
+      uint32_t a, b;
+      std::memcpy(&a, line + size_t(i) * 4, 4);
+      std::memcpy(&b, before + size_t(i) * size_t(scale) * 4, 4);
+      if (a != b) return false;
+    }
+    return true;
+  }
+  for (int32_t i = 0; i < width; ++i)
+    if (std::memcmp(line + size_t(i) * size_t(bytesPerPixel), before + size_t(i) * size_t(scale) * size_t(bytesPerPixel),
+                    size_t(bytesPerPixel)) != 0)
+      return false;
+  return true;
+}
+
+}  // namespace
+
 void enlargeRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
                  int32_t scale) {
   if (scale <= 1) return;
-  const size_t rowBytes = size_t(width) * size_t(bytesPerPixel) * size_t(scale);
+  for (int32_t row = 0; row < height; ++row)
+    enlargeRow(firstByte + size_t(row) * size_t(scale) * size_t(pitch), pitch, width, bytesPerPixel, scale);
+}
+
+int32_t enlargeChangedRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
+                           int32_t scale, uint8_t* changed) {
+  int32_t count = 0;
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* line = firstByte + size_t(row) * size_t(scale) * size_t(pitch);
-    // From the right end leftwards: pixel i goes to i * scale .. i * scale + scale - 1,
-    // never onto a pixel not yet moved.
-    if (bytesPerPixel == 4) {
-      for (int32_t i = width - 1; i >= 0; --i) {
-        uint32_t pixel;
-        std::memcpy(&pixel, line + size_t(i) * 4, 4);
-        uint8_t* to = line + size_t(i) * size_t(scale) * 4;
-        for (int32_t k = 0; k < scale; ++k) std::memcpy(to + size_t(k) * 4, &pixel, 4);
-      }
-    } else if (bytesPerPixel == 2) {
-      for (int32_t i = width - 1; i >= 0; --i) {
-        uint16_t pixel;
-        std::memcpy(&pixel, line + size_t(i) * 2, 2);
-        uint8_t* to = line + size_t(i) * size_t(scale) * 2;
-        for (int32_t k = 0; k < scale; ++k) std::memcpy(to + size_t(k) * 2, &pixel, 2);
-      }
+    const uint8_t* before = line + size_t(pitch);
+    if (scale >= 2 && sameAsBefore(line, before, width, bytesPerPixel, scale)) {
+      // The converter wrote only the row's first width pixels; the rest is as it was.
+      std::memcpy(line, before, size_t(width) * size_t(bytesPerPixel));
+      changed[row] = 0;
     } else {
-      for (int32_t i = width - 1; i >= 0; --i) {
-        uint8_t pixel[4];
-        std::memcpy(pixel, line + size_t(i) * size_t(bytesPerPixel), size_t(bytesPerPixel));
-        uint8_t* to = line + size_t(i) * size_t(scale) * size_t(bytesPerPixel);
-        for (int32_t k = 0; k < scale; ++k)
-          std::memcpy(to + size_t(k) * size_t(bytesPerPixel), pixel, size_t(bytesPerPixel));
-      }
+      enlargeRow(line, pitch, width, bytesPerPixel, scale);
+      changed[row] = 1;
+      ++count;
     }
-    for (int32_t k = 1; k < scale; ++k) std::memcpy(line + size_t(k) * size_t(pitch), line, rowBytes);
   }
+  return count;
 }
 
 int32_t frameCoordinate(int32_t areaPosition, int32_t origin, int32_t scale, int32_t frameSize) {

@@ -25,6 +25,13 @@ int32_t windowScaleFor(int32_t frameWidth, int32_t frameHeight, int32_t usableWi
 void enlargeRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
                  int32_t scale);
 
+// The same for a surface that still holds the previous frame, enlarged: a row whose
+// converted pixels equal the previous frame's (still in the block's second row) only gets
+// back the few bytes the converter wrote over; the others are enlarged. changed[row] is
+// set to 1 or 0; the result is the number of rows that changed. Scale 2 or more.
+int32_t enlargeChangedRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
+                           int32_t scale, uint8_t* changed);
+
 // The frame pixel under an area position along one axis: exact at every scale and
 // offset, kept within 0 .. frameSize - 1.
 int32_t frameCoordinate(int32_t areaPosition, int32_t origin, int32_t scale, int32_t frameSize);

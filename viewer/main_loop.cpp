@@ -139,29 +139,35 @@ int runViewer(Viewer& viewer) {
     state.scrollButton = 0;
     state.quitRequested = false;
     if (viewer.reload.poll && viewer.reload.poll(viewer.reload.context)) reloadIssue(viewer);
+    // While nothing of the window can be seen (minimized, hidden, covered) the drawing
+    // that moves nothing on is left out; every step that changes the state still runs,
+    // so the frame is whole again as soon as it can be seen.
+    const bool seen = displayActive(display) != 0;
     // 3. Background.
-    if (elapsedSeconds(viewer) > interfaceStart)
-      drawPicture(viewer.frame, viewer.interfacePicture, 0, 0);
-    else
-      clearFramebuffer(viewer.frame);
+    if (seen) {
+      if (elapsedSeconds(viewer) > interfaceStart)
+        drawPicture(viewer.frame, viewer.interfacePicture, 0, 0);
+      else
+        clearFramebuffer(viewer.frame);
+    }
     // 4. The mouse, once per frame.
     state.frameMouseX = mouseX(display);
     state.frameMouseY = mouseY(display);
     state.frameLeftButton = leftButton(display);
     // 5. Page text.
-    if (elapsedSeconds(viewer) > interfaceStart) drawVisibleLines(viewer);
+    if (seen && elapsedSeconds(viewer) > interfaceStart) drawVisibleLines(viewer);
     // 6. Splash.
     if (elapsedSeconds(viewer) > splashStart && !state.splashDone) updateSplash(viewer);
     // 7. The live interface.
     if (state.splashDone) {
       handleMenu(viewer);
       handleButtons(viewer);
-      drawTickerBar(viewer.frame);
+      if (seen) drawTickerBar(viewer.frame);
       drawTicker(viewer);
       handleKeys(viewer);
     }
     // 8. The pointer on top, 9. the frame on the screen.
-    drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
+    if (seen) drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
     presentFrame(display, viewer.frame.pixels);
     // The window's close command and the signals that ask a program to end (the backend
     // turns them into that command) make the close box's request: the next exit test

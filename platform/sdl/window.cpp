@@ -3,12 +3,18 @@
 // client area and paced to the refresh rate, and the message pump that turns SDL's
 // events into window messages and key states. Main thread only.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if QUORVEL_X11_VISIBILITY
+#include <X11/Xlib.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/scale.h"
@@ -44,6 +50,8 @@ struct SdlDisplay {
   SDL_Surface* shrinkSurface;
   SDL_Surface* lockedSurface;
   int32_t bytesPerPixel;  // of the draw surface
+  std::vector<uint8_t> changedRows;  // software scaling: the frame rows that differ from the last frame's
+  int32_t changedCount;
   double nextPresent;     // clockSeconds of the next refresh
 };
 
@@ -181,6 +189,15 @@ void handleEvent(const SDL_Event& e) {
       if (notches != 0) deliver(messageWheel, uint32_t(notches));
       break;
     }
+#if QUORVEL_X11_VISIBILITY
+    case SDL_SYSWMEVENT: {
+      // A window wholly covered by others shows nothing, like a minimized one.
+      const SDL_SysWMmsg* m = e.syswm.msg;
+      if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == VisibilityNotify)
+        deliver(messageActivateApp, m->msg.x11.event.xvisibility.state == VisibilityFullyObscured ? 0 : 1);
+      break;
+    }
+#endif
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SHOWN:
@@ -219,6 +236,20 @@ bool hasMode(int32_t width, int32_t height, int32_t bitsPerPixel, SDL_DisplayMod
     }
   }
   return false;
+}
+
+// Asks the X server to say when the window is wholly covered or uncovered again; SDL
+// passes such events on as window-manager events. Nothing on other video systems.
+void watchVisibility() {
+#if QUORVEL_X11_VISIBILITY
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return;
+  XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask | VisibilityChangeMask);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
 }
 
 // The eight formats of the design, as SDL names them.
@@ -390,6 +421,7 @@ int createWindow(const char* title, int32_t width, int32_t height, bool borderle
   sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
                                 flags);
   if (!sdl.window) return 0;
+  watchVisibility();
   SDL_RaiseWindow(sdl.window);
   pumpMessages();
   return 1;
@@ -504,7 +536,21 @@ void unlockDrawSurface() {
     SDL_Surface* s = sdl.lockedSurface;
     uint8_t* corner = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y) * size_t(s->pitch) +
                       size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
-    enlargeRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel, sdl.place.scale);
+    sdl.changedRows.resize(size_t(sdl.height));
+    if (sdl.place.scale == 1) {
+      // Centred at its own size: converted in place already; no earlier frame to compare.
+      std::fill(sdl.changedRows.begin(), sdl.changedRows.end(), uint8_t(1));
+      sdl.changedCount = sdl.height;
+    } else if (sdl.borderStale) {
+      // A fresh surface holds no earlier frame to compare with.
+      enlargeRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel, sdl.place.scale);
+      sdl.changedCount = sdl.height;
+    } else {
+      // Most of a frame is as it was (the picture, the page); only what moved is enlarged
+      // and sent.
+      sdl.changedCount = enlargeChangedRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel,
+                                            sdl.place.scale, sdl.changedRows.data());
+    }
   }
   SDL_UnlockSurface(sdl.lockedSurface);
   sdl.lockedSurface = nullptr;
@@ -537,9 +583,23 @@ void showDrawSurface() {
     SDL_BlitScaled(sdl.shrinkSurface, nullptr, surface, &target);
     SDL_UpdateWindowSurface(sdl.window);
   } else if (sdl.path == presentSoftwareScaled && !sdl.borderStale) {
-    // Only the frame's part changes; the black around it stays as it was sent.
-    SDL_Rect part{sdl.place.x, sdl.place.y, sdl.width * sdl.place.scale, sdl.height * sdl.place.scale};
-    SDL_UpdateWindowSurfaceRects(sdl.window, &part, 1);
+    // Only the rows that changed are sent; the black around the frame stays as it was.
+    constexpr int32_t mostRects = 32;
+    SDL_Rect parts[mostRects];
+    int32_t count = 0;
+    const int32_t n = sdl.place.scale;
+    for (int32_t row = 0; row < sdl.height; ++row) {
+      if (!sdl.changedRows[size_t(row)]) continue;
+      int32_t last = row;
+      while (last + 1 < sdl.height && sdl.changedRows[size_t(last + 1)]) ++last;
+      if (count == mostRects) {  // too many runs: one rectangle to the end of the frame
+        parts[count - 1].h = sdl.place.y + sdl.height * n - parts[count - 1].y;
+        break;
+      }
+      parts[count++] = SDL_Rect{sdl.place.x, sdl.place.y + row * n, sdl.width * n, (last - row + 1) * n};
+      row = last;
+    }
+    if (count > 0) SDL_UpdateWindowSurfaceRects(sdl.window, parts, count);
   } else {
     SDL_UpdateWindowSurface(sdl.window);
     sdl.borderStale = false;
