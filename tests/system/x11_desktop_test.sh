@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The viewer on a desktop (Xvfb with openbox), driven from outside: the window manager's
+# close, Alt+F4, wmctrl and the signals end it with exit code 0 within a second; a full
+# screen run gives the desktop its mode back; the window at --scale 2 and full screen on
+# a 1920 x 1080 desktop show the capture tool's frame pixel for pixel (2x blocks, 1x
+# centred); Page Down, Space, the wheel and the keypad move the page as the capture
+# tool's frames say.
+#   x11_desktop_test.sh QUORVEL QUORVEL_CAPTURE
+set -u
+viewer=$1
+capture=$2
+. "$(dirname "$0")/x11_lib.sh"
+
+failures=0
+check() {  # check WHAT COMMAND...
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
+same_pictures() { [ "$(differing "$1" "$2")" = 0 ]; }
+
+start_viewer() {  # start_viewer OPTIONS...: the viewer, silent, and its window's id in $win
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" "$@" >"$work/viewer.log" 2>&1 &
+  viewer_pid=$!
+  win=$(window_with_title QUORVEL 15) || { echo "FAIL: no window appeared"; failures=$((failures + 1)); }
+  sleep 1
+}
+# ends_within_a_second: waits up to 1 s for the viewer to end; its exit code in $code.
+ends_within_a_second() {
+  local i
+  for i in $(seq 1 20); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$viewer_pid" 2>/dev/null; then
+    kill -KILL "$viewer_pid"; wait "$viewer_pid" 2>/dev/null; code="still running"; return
+  fi
+  wait "$viewer_pid"; code=$?
+}
+# origin: the window's client area on the screen, as "X Y".
+origin() { xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}'; }
+# text_region SHOT X0 Y0 SCALE OUT: the text window (42..761 x 197..579) of a frame shown at
+# (X0, Y0) at SCALE.
+text_region() { convert "$1" -crop "$((720 * $4))x$((383 * $4))+$(($2 + 42 * $4))+$(($3 + 197 * $4))" +repage "$5"; }
+
+# Reference frames from the capture tool: page 1 fresh, then each paging key in turn.
+cat >"$work/ref.script" <<REF
+at 0 move 790 590
+at 61 click 2
+at 70 shot $work/ref-page1.png
+at 80 press PageDown
+at 90 shot $work/ref-pagedown.png
+at 100 press Space
+at 110 shot $work/ref-space.png
+at 120 wheel 2
+at 130 shot $work/ref-wheel.png
+at 140 press KP_PageUp
+at 150 shot $work/ref-kp-pageup.png
+at 160 press KP_End
+at 170 shot $work/ref-kp-end.png
+at 180 end
+REF
+"$capture" "$work/ref.script" >/dev/null 2>&1 || { echo "FAIL: the capture tool could not draw the references"; exit 1; }
+for f in page1 pagedown space wheel kp-pageup kp-end; do
+  convert "$work/ref-$f.png" -crop 720x383+42+197 +repage "$work/ref-$f-text.png"
+done
+
+echo "== closing like every other window"
+start_xvfb 24 1024x768 || exit 1
+start_wm
+for way in alt-f4 wmctrl SIGTERM SIGINT SIGHUP; do
+  start_viewer --window --no-intro
+  case $way in
+    alt-f4) xdotool windowactivate --sync "$win" key alt+F4 ;;
+    wmctrl) wmctrl -c QUORVEL ;;
+    *) kill -s "$way" "$viewer_pid" ;;
+  esac
+  ends_within_a_second
+  check "$way ends the viewer with exit code 0 within a second (got $code)" test "$code" = 0
+done
+# A second signal while the first is being acted on does no harm.
+start_viewer --window --no-intro
+kill -TERM "$viewer_pid"; kill -TERM "$viewer_pid" 2>/dev/null
+ends_within_a_second
+check "two SIGTERMs end the viewer with exit code 0 (got $code)" test "$code" = 0
+# Escape still ends it, by the viewer's own poll.
+start_viewer --window --no-intro
+xdotool windowactivate --sync "$win" keydown Escape sleep 0.2 keyup Escape
+ends_within_a_second
+check "Escape ends the viewer with exit code 0 (got $code)" test "$code" = 0
+
+echo "== paging keys as the capture tool draws them"
+start_viewer --window --no-intro
+read -r x0 y0 < <(origin)
+xdotool mousemove $((x0 + 790)) $((y0 + 590))
+sleep 0.3
+page_step() {  # page_step NAME ACTION...: does the action, compares the text with the reference
+  local name=$1; shift
+  "$@"; sleep 0.4
+  shot "$work/$name.png"; text_region "$work/$name.png" "$x0" "$y0" 1 "$work/$name-text.png"
+  check "$name shows what the capture tool draws ($(differing "$work/$name-text.png" "$work/ref-$name-text.png") pixels differ)" \
+    same_pictures "$work/$name-text.png" "$work/ref-$name-text.png"
+}
+page_step page1 true
+page_step pagedown xdotool key Next
+page_step space xdotool key space
+page_step wheel xdotool click 5 sleep 0.1 click 5
+page_step kp-pageup xdotool key KP_Prior
+page_step kp-end xdotool key KP_End
+kill -TERM "$viewer_pid"; ends_within_a_second
+
+echo "== the screen's mode after a full screen run"
+xrandr --newmode 800x600_60 38.25 800 832 912 1024 600 603 607 624 -hsync +vsync >/dev/null 2>&1
+xrandr --addmode screen 800x600_60 >/dev/null 2>&1
+mode() { xdpyinfo | awk '/dimensions:/{print $2}'; }
+before=$(mode)
+start_viewer --fullscreen --no-intro
+during=$(mode)
+kill -TERM "$viewer_pid"
+ends_within_a_second
+sleep 0.5
+after=$(mode)
+check "full screen ran in the 800 x 600 mode ($during) and SIGTERM ended it with 0 (got $code)" test "$during" = 800x600 -a "$code" = 0
+check "the desktop's mode is back afterwards ($before, then $after)" test "$after" = "$before"
+stop_xvfb
+
+echo "== a window at --scale 2"
+start_xvfb 24 2560x1440 || exit 1
+start_wm
+start_viewer --window --no-intro --scale 2
+read -r x0 y0 < <(origin)
+xdotool mousemove $((x0 + 2 * 790)) $((y0 + 2 * 590)); sleep 0.4
+shot "$work/scale2.png"
+size=$(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+check "the window is 1600 x 1200 (saw $size)" test "$size" = 1600x1200
+text_region "$work/scale2.png" "$x0" "$y0" 2 "$work/scale2-text.png"
+convert "$work/ref-page1-text.png" -scale 200% "$work/ref-page1-text2.png"
+check "at 2x the frame is the capture tool's enlarged 2x ($(differing "$work/scale2-text.png" "$work/ref-page1-text2.png") pixels differ)" \
+  same_pictures "$work/scale2-text.png" "$work/ref-page1-text2.png"
+# The pointer maps back exactly: the down arrow's hit area starts at frame (712, 182).
+xdotool mousemove $((x0 + 2 * 712)) $((y0 + 2 * 182 + 1)) mousedown 1 sleep 0.5 mouseup 1
+xdotool mousemove $((x0 + 2 * 790)) $((y0 + 2 * 590)); sleep 0.3
+shot "$work/scale2-arrow.png"; text_region "$work/scale2-arrow.png" "$x0" "$y0" 2 "$work/scale2-arrow-text.png"
+check "a click at the down arrow's corner at 2x scrolls" test "$(differing "$work/scale2-text.png" "$work/scale2-arrow-text.png")" -gt 1000
+kill -TERM "$viewer_pid"; ends_within_a_second
+stop_xvfb
+
+echo "== full screen on a 1920 x 1080 desktop"
+start_xvfb 24 1920x1080 || exit 1
+start_wm
+start_viewer --fullscreen --no-intro
+xdotool mousemove $((560 + 790)) $((240 + 590)); sleep 0.4
+shot "$work/full1080.png"
+text_region "$work/full1080.png" 560 240 1 "$work/full1080-text.png"
+check "the frame shows 1x at (560, 240) ($(differing "$work/full1080-text.png" "$work/ref-page1-text.png") pixels differ)" \
+  same_pictures "$work/full1080-text.png" "$work/ref-page1-text.png"
+convert "$work/full1080.png" -crop 1920x240+0+0 +repage "$work/above.png"
+convert "$work/full1080.png" -crop 560x600+0+240 +repage "$work/left.png"
+black() { [ "$(convert "$1" -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)" = 0 ]; }
+check "above and beside the frame is black" black "$work/above.png"
+check "and to its left" black "$work/left.png"
+kill -TERM "$viewer_pid"; ends_within_a_second
+stop_xvfb
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures checks failed; the viewer said:"; cat "$work/viewer.log"
+  echo "screenshots are in $work (kept)"; KEEP_X11_WORK=1
+  exit 1
+fi
+echo "all checks passed"
