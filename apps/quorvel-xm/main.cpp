@@ -281,6 +281,8 @@ int renderCommand(const Options& options) {
   const char* outPath = options.output;
   bool toStdout = std::strcmp(outPath, "-") == 0;
   if (toStdout && isatty(STDOUT_FILENO)) return usageError("%s", "will not write a WAV file to a terminal: give -o FILE or a pipe");
+  // From the start: a signal while the module loads still ends in a true header.
+  catchStopSignals();
   qxm_song* song = openSong(path, options);
   if (!song) return exitFailure;
   uint32_t rate = uint32_t(qxm_rate(song));
@@ -321,7 +323,6 @@ int renderCommand(const Options& options) {
     qxm_close(song);
     return exitFailure;
   }
-  catchStopSignals();
   // A file size limit makes the write fail and say so, rather than end the program.
   std::signal(SIGXFSZ, SIG_IGN);
   bool progress = isatty(STDERR_FILENO) && double(frames) / rate > progressAbove;
