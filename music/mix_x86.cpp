@@ -171,18 +171,24 @@ struct EightFrames {
   __m256 second;  // frames 4..7
 };
 
+// The values are taken at 65536 times their size, as the 32-bit words that hold data[p]
+// (or data[p + 1]) in their top half: no sign extension is needed, and since every step of
+// the interpolation is exact or a rounding of a value 2^16 times larger, the result is
+// exactly 2^16 times the interpolated value. The gains are taken 2^16 times smaller
+// (exactly, a power of two), so each product is the per-frame rule's product, bit for bit.
+constexpr float valueScale = 65536.0f;
+
 [[gnu::target("avx2"), gnu::always_inline]] inline EightFrames interpolateEight(const int16_t* data, uint64_t e,
-                                                                                 uint64_t evenDelta, __m256i low,
-                                                                                 __m256i high) {
+                                                                                 uint64_t evenDelta,
+                                                                                 __m256i fractions) {
   constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
   // The pairs are read one 32-bit load each and inserted (a gather measured slower, and so
-  // did storing them to memory and loading the vector back).
+  // did storing them to memory and loading the vector back, and so did 16-byte loads of
+  // the values around each half with a byte shuffle).
   auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
   __m256i both = _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
-  __m256i fractions = _mm256_castps_si256(
-      _mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
-  __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(both, 16), 16));  // data[p]
-  __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(both, 16));                         // data[p + 1]
+  __m256 a = _mm256_cvtepi32_ps(_mm256_slli_epi32(both, 16));                                 // data[p] x 2^16
+  __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(both, _mm256_set1_epi32(int32_t(0xFFFF0000u))));  // data[p + 1] x 2^16
   __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(2.0f * fractionScale));
   __m256 value = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), f));
   return {_mm256_unpacklo_ps(value, value), _mm256_unpackhi_ps(value, value)};
@@ -196,14 +202,17 @@ template <bool ramp>
                                                                    float left, float right, float stepLeft,
                                                                    float stepRight) {
   uint64_t e = *even;
-  // The fractions come from two vectors of 64-bit positions (frames 0..3, 4..7) advanced by
-  // eight even steps: cheaper than eight inserts.
-  __m256i low = _mm256_setr_epi64x(int64_t(e), int64_t(e + evenDelta), int64_t(e + 2 * evenDelta),
-                                   int64_t(e + 3 * evenDelta));
-  __m256i high = _mm256_add_epi64(low, _mm256_set1_epi64x(int64_t(4 * evenDelta)));
-  const __m256i advance = _mm256_set1_epi64x(int64_t(8 * evenDelta));
-  const __m256 gains = _mm256_setr_ps(left, right, left, right, left, right, left, right);
-  const __m256 steps = _mm256_setr_ps(stepLeft, stepRight, stepLeft, stepRight, stepLeft, stepRight, stepLeft, stepRight);
+  // The fractions of the positions (frames in the lanes' order) are the low words of the
+  // 64-bit sums, which 32-bit lanes wrap to by themselves.
+  const uint32_t f0 = uint32_t(e), d = uint32_t(evenDelta);
+  __m256i fractions = _mm256_setr_epi32(int32_t(f0), int32_t(f0 + d), int32_t(f0 + 4 * d), int32_t(f0 + 5 * d),
+                                        int32_t(f0 + 2 * d), int32_t(f0 + 3 * d), int32_t(f0 + 6 * d),
+                                        int32_t(f0 + 7 * d));
+  const __m256i advance = _mm256_set1_epi32(int32_t(8 * d));
+  const float l = left / valueScale, r = right / valueScale;
+  const float sl = stepLeft / valueScale, sr = stepRight / valueScale;
+  const __m256 gains = _mm256_setr_ps(l, r, l, r, l, r, l, r);
+  const __m256 steps = _mm256_setr_ps(sl, sr, sl, sr, sl, sr, sl, sr);
   // Frame indices within the pass, (j, j) pairs for frames 0..3 and 4..7 of a group.
   __m256i indexFirst = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   __m256i indexSecond = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
@@ -211,7 +220,7 @@ template <bool ramp>
   float* o = *out;
   int32_t j = 0;
   for (; j + 7 < n; j += 8) {
-    EightFrames v = interpolateEight(data, e, evenDelta, low, high);
+    EightFrames v = interpolateEight(data, e, evenDelta, fractions);
     __m256 gainsFirst = gains, gainsSecond = gains;
     if (ramp) {
       gainsFirst = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(indexFirst), steps));
@@ -222,8 +231,7 @@ template <bool ramp>
     _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(v.first, gainsFirst)));
     _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_mul_ps(v.second, gainsSecond)));
     e += 8 * evenDelta;
-    low = _mm256_add_epi64(low, advance);
-    high = _mm256_add_epi64(high, advance);
+    fractions = _mm256_add_epi32(fractions, advance);
     o += 16;
   }
   *even = e;
