@@ -1,6 +1,8 @@
 // The player's speed: whole modules rendered offline on one core, in seconds of music per
 // second against real time (xRealTime: 1 means just fast enough to play), and the mixer's
-// cost per voice-frame with 64 voices sounding, without and with volume ramps.
+// cost per voice-frame with 64 voices sounding, without and with volume ramps, on each
+// mixing path (0 portable, 1 SSE2, 2 AVX2). quorvel-peer-bench measures whole modules
+// against libxmp and libopenmpt.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -93,8 +95,16 @@ void mixCounters(benchmark::State& state) {
       benchmark::Counter(voiceFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The path is the benchmark's argument (mixerPortable, mixerSse2, mixerAvx2).
+bool usePath(benchmark::State& state) {
+  if (mixerUsePath(int32_t(state.range(0)))) return true;
+  state.SkipWithError("this build or processor has no such path");
+  return false;
+}
+
 void BM_MixVoices(benchmark::State& state) {
   static MixBench bench;
+  if (!usePath(state)) return;
   for (auto _ : state) {
     std::memset(bench.area, 0, sizeof bench.area);
     mixVoices(bench.voices, bench.area, 0, blockFrames);
@@ -102,12 +112,14 @@ void BM_MixVoices(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   mixCounters(state);
+  mixerUseBestPath();
 }
-BENCHMARK(BM_MixVoices)->Name("mixVoices/64voices");
+BENCHMARK(BM_MixVoices)->Name("mixVoices/64voices")->ArgName("path")->DenseRange(mixerPortable, mixerAvx2);
 
 // Every voice's targets change every 128 frames, so every frame is mixed inside a ramp.
 void BM_MixVoicesRamped(benchmark::State& state) {
   static MixBench bench;
+  if (!usePath(state)) return;
   int32_t flip = 0;
   for (auto _ : state) {
     std::memset(bench.area, 0, sizeof bench.area);
@@ -123,7 +135,8 @@ void BM_MixVoicesRamped(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   mixCounters(state);
+  mixerUseBestPath();
 }
-BENCHMARK(BM_MixVoicesRamped)->Name("mixVoices/64voices_ramped");
+BENCHMARK(BM_MixVoicesRamped)->Name("mixVoices/64voices_ramped")->ArgName("path")->DenseRange(mixerPortable, mixerAvx2);
 
 }  // namespace

@@ -5,7 +5,8 @@
 // processor time of each and the peers' times as multiples of quorvel's. The peers are
 // baselines only: nothing that ships links them.
 //
-//   quorvel-peer-bench [--rounds N] [--seconds S] [FILE.xm ...]   (default: the heroes modules)
+//   quorvel-peer-bench [--rounds N] [--seconds S] [--path portable|sse2|avx2] [FILE.xm ...]
+// (default: the heroes modules, on the mixing path chosen at start)
 #include <dirent.h>
 #include <libopenmpt/libopenmpt.h>
 #include <time.h>
@@ -129,8 +130,17 @@ int main(int argc, char** argv) {
       rounds = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
       musicSeconds = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--path") && i + 1 < argc) {
+      const char* name = argv[++i];
+      int32_t path = 0;
+      while (path < mixerPathCount && !(mixerUsePath(path) && !std::strcmp(mixerPathInUse(), name))) ++path;
+      if (path == mixerPathCount) {
+        std::fprintf(stderr, "quorvel-peer-bench: no mixing path %s here\n", name);
+        return 2;
+      }
+    }
     else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: quorvel-peer-bench [--rounds N] [--seconds S] [FILE.xm ...]\n");
+      std::fprintf(stderr, "usage: quorvel-peer-bench [--rounds N] [--seconds S] [--path portable|sse2|avx2] [FILE.xm ...]\n");
       return 2;
     } else
       paths.push_back(argv[i]);
