@@ -47,7 +47,7 @@ void takeModule(Viewer& viewer) {
   viewer.state.moduleSize = int32_t(module.size);
 }
 
-void startMusic(const Viewer& viewer) { musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), 1); }
+int startMusic(const Viewer& viewer) { return musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), 1); }
 
 }  // namespace
 
@@ -118,9 +118,10 @@ int runViewer(Viewer& viewer) {
   // 13. The viewer draws its own pointer.
   showSystemPointer(false);
   // 14. The music, 15. page 1, 16. the start time.
-  if (start.music)
-    startMusic(viewer);
-  else
+  if (start.music) {
+    // Without a sound device the issue reads on in silence; the reader is told once.
+    if (!startMusic(viewer) && start.say) start.say("no sound device could be opened; reading on without music");
+  } else
     state.musicOff = true;
   loadPage(viewer, 1);
   state.startTime = clockSeconds();

@@ -85,6 +85,8 @@ struct StartOptions {
   int32_t scale = 0;   // the window at this whole multiple of the frame; 0: the largest that fits
   bool intro = true;   // false: page 1 at once, with the interface and the ticker
   bool music = true;   // false: the music starts switched off (F11 switches it on)
+  // Where the program tells the reader what it cannot do (no sound device); null: silent.
+  void (*say)(const char* line) = nullptr;
 };
 
 // Everything the viewer keeps for the whole run. Large: keep it in static storage.

@@ -38,6 +38,17 @@ constexpr const char* usage =
 
 bool pollWatch(void*) { return watchPoll(watch, clockSeconds()); }
 
+void say(const char* line) { std::fprintf(stderr, "quorvel: %s\n", line); }
+
+// Why no display could be opened, as far as the environment tells.
+std::string displayTrouble() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wayland || !*wayland)) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  if (x && *x) return std::string("no display could be used at DISPLAY=") + x;
+  return std::string("no display could be used at WAYLAND_DISPLAY=") + wayland;
+}
+
 // One line saying what is wrong, then the usage: a usage error ends with 2.
 int usageError(const char* what, const char* value) {
   if (what) std::fprintf(stderr, "quorvel: %s%s%s\n", what, value ? " " : "", value ? value : "");
@@ -118,5 +129,12 @@ int main(int argc, char** argv) {
       viewer.reload = IssueReload{pollWatch, nullptr};
     }
   }
-  return runViewer(viewer);
+  start.say = say;
+  int code = runViewer(viewer);
+  if (code == -1)
+    std::fprintf(stderr,
+                 "quorvel: cannot open a display (%s); set DISPLAY, or use quorvel-capture to draw frames "
+                 "without one\n",
+                 displayTrouble().c_str());
+  return code;
 }

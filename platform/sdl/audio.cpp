@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/audio.h"
+#include "platform/sdl/quiet_stderr.h"
 
 namespace {
 
@@ -46,10 +47,15 @@ void fillDevice(void*, Uint8* stream, int len) {
   audio.played.store(position, std::memory_order_release);
 }
 
+// SDL's own log (the disk driver's warnings, say) stays off the terminal too.
+void quietLog(void*, int, SDL_LogPriority, const char*) {}
+
 }  // namespace
 
 bool audioOpen() {
   if (audio.device != 0) return false;
+  SDL_LogSetOutputFunction(quietLog, nullptr);
+  QuietStderr quiet;  // ALSA's complaints when there is no card
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = int(audioFramesPerSecond);

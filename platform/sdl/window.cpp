@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/scale.h"
+#include "platform/sdl/quiet_stderr.h"
 #include "platform/window.h"
 
 namespace {
@@ -365,7 +366,10 @@ int openVideo() {
   // SIGHUP as well.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   catchEndSignals();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+  {
+    QuietStderr quiet;  // Wayland's complaint when there is no session to join
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+  }
   // Without a display SDL quietly falls back to drivers that show nothing; that counts
   // as no display unless the caller asked for such a driver.
   const char* driver = SDL_GetCurrentVideoDriver();

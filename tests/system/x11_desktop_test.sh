@@ -86,6 +86,20 @@ xdotool windowactivate --sync "$win" keydown Escape sleep 0.2 keyup Escape
 ends_within_a_second
 check "Escape ends the viewer with exit code 0 (got $code)" test "$code" = 0
 
+echo "== failures said plainly"
+env -u DISPLAY -u WAYLAND_DISPLAY "$viewer" 2>"$work/nodisplay.err" >/dev/null
+code=$?
+check "without a display: exit code -1 (got $code)" test "$code" = 255
+check "and one line that says so: $(head -c 200 "$work/nodisplay.err")" \
+  test "$(wc -l <"$work/nodisplay.err")" = 1 -a "$(grep -c '^quorvel: cannot open a display (.*); set DISPLAY, or use quorvel-capture' "$work/nodisplay.err")" = 1
+SDL_AUDIODRIVER=no-such-device "$viewer" --window --no-intro 2>"$work/nosound.err" >/dev/null &
+viewer_pid=$!
+win=$(window_with_title QUORVEL 15)
+check "without a sound device the viewer still opens its window" test -n "$win"
+kill -TERM "$viewer_pid"; ends_within_a_second
+check "and says so in one line, nothing else: $(head -c 200 "$work/nosound.err")" \
+  test "$(wc -l <"$work/nosound.err")" = 1 -a "$(grep -c '^quorvel: no sound device' "$work/nosound.err")" = 1
+
 echo "== paging keys as the capture tool draws them"
 start_viewer --window --no-intro
 read -r x0 y0 < <(origin)
