@@ -176,6 +176,20 @@ void finePortaDownRow(EffectCall& call) {
 void vibratoWaveformRow(EffectCall& call) { call.channel.waveControl = uint8_t((call.channel.waveControl & 0xF0) | call.y); }
 
 void setFinetuneRow(EffectCall& call) {
+  // The tracker's E5y tunes the row's note alone, by (y - 8) eighths of a semitone (the
+  // finetune (y - 8) x 16); without a note it does nothing, and the sample keeps its own.
+  if (call.song.mode == playTracker) {
+    const PatternCell& cell = call.cell;
+    if (cell.note < 1 || cell.note > noteCount) return;
+    Channel& c = call.channel;
+    int32_t r = int32_t((uint32_t(uint8_t(call.sample.relativeNote)) + cell.note) % 256) - 1;
+    c.notePeriod = songNotePeriod(call.song, r, (int32_t(call.y) - 8) * 16);
+    if (cell.volume >= 0xF0)
+      c.portaTarget = c.notePeriod;  // the volume column's portamento glides to it
+    else
+      c.period = c.notePeriod;
+    return;
+  }
   // The finetune is the sample's own; where the keymap names none there is nothing to set.
   if (Sample* sample = keyedSample(call.instrument, call.channel)) sample->finetune = int8_t(call.y);
 }

@@ -88,6 +88,15 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 9, 2};
      },
      startOffset, {0, 0, 0, 0, 0, 0, 512}, {0, 0, 0, 0, 0, 0, 0}},
+    // E5y: the viewer sets the sample's finetune to y for the notes after; the tracker tunes
+    // the row's note alone to the finetune (y - 8) x 16. Speed 2, the same note again.
+    {"E5F, then the note again",
+     [](XmModule& m) {
+       m.tempo = 2;
+       firstCell(m).effect = 0xE, firstCell(m).param = 0x5F;
+       cellOf(m, 0, 1, 0) = XmCell{49, 1, 0, 0, 0};
+     },
+     period, {4608, 4608, 4601, 4601}, {4552, 4552, 4608, 4608}},
     // Kxx: the viewer releases on tick 0 whatever xx is; the tracker on tick xx.
     {"K03 at speed 6", [](XmModule& m) { firstCell(m).effect = 20, firstCell(m).param = 3; }, keyOffCount,
      {1, 1, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1}},
