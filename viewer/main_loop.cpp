@@ -78,7 +78,7 @@ void reloadIssue(Viewer& viewer) {
 
 double elapsedSeconds(const Viewer& viewer) { return clockSeconds() - viewer.state.startTime; }
 
-int runViewer(Viewer& viewer) {
+int startViewer(Viewer& viewer) {
   ViewerState& state = viewer.state;
   state = ViewerState{};
   state.splashStep = 100;
@@ -130,53 +130,66 @@ int runViewer(Viewer& viewer) {
     state.startTime = clockSeconds() + splashSkip;
     state.splashDone = true;
   }
-
-  for (;;) {
-    // 1. Escape counts only when down now and pressed since the last poll.
-    if (keyState(display, vkEscape) == (keyDownNow | keyPressedSinceQuery) || state.quitRequested) break;
-    // 2. The last frame's requests.
-    state.menuSelection = 0;
-    if (state.musicLockout >= 1) --state.musicLockout;
-    state.scrollButton = 0;
-    state.quitRequested = false;
-    if (viewer.reload.poll && viewer.reload.poll(viewer.reload.context)) reloadIssue(viewer);
-    // While nothing of the window can be seen (minimized, hidden, covered) the drawing
-    // that moves nothing on is left out; every step that changes the state still runs,
-    // so the frame is whole again as soon as it can be seen.
-    const bool seen = displayActive(display) != 0;
-    // 3. Background.
-    if (seen) {
-      if (elapsedSeconds(viewer) > interfaceStart)
-        drawPicture(viewer.frame, viewer.interfacePicture, 0, 0);
-      else
-        clearFramebuffer(viewer.frame);
-    }
-    // 4. The mouse, once per frame.
-    state.frameMouseX = mouseX(display);
-    state.frameMouseY = mouseY(display);
-    state.frameLeftButton = leftButton(display);
-    // 5. Page text.
-    if (seen && elapsedSeconds(viewer) > interfaceStart) drawVisibleLines(viewer);
-    // 6. Splash.
-    if (elapsedSeconds(viewer) > splashStart && !state.splashDone) updateSplash(viewer);
-    // 7. The live interface.
-    if (state.splashDone) {
-      handleMenu(viewer);
-      handleButtons(viewer);
-      if (seen) drawTickerBar(viewer.frame);
-      drawTicker(viewer);
-      handleKeys(viewer);
-    }
-    // 8. The pointer on top, 9. the frame on the screen.
-    if (seen) drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
-    presentFrame(display, viewer.frame.pixels);
-    // The window's close command and the signals that ask a program to end (the backend
-    // turns them into that command) make the close box's request: the next exit test
-    // ends the loop, and shutdown runs in its order.
-    if (closeRequested(display)) state.quitRequested = true;
-  }
-
-  musicStart(nullptr, 0, 0);
-  closeDisplay(display);
   return 0;
+}
+
+bool viewerPass(Viewer& viewer) {
+  ViewerState& state = viewer.state;
+  Display& display = viewer.display;
+  // 1. Escape counts only when down now and pressed since the last poll.
+  if (keyState(display, vkEscape) == (keyDownNow | keyPressedSinceQuery) || state.quitRequested) return false;
+  // 2. The last frame's requests.
+  state.menuSelection = 0;
+  if (state.musicLockout >= 1) --state.musicLockout;
+  state.scrollButton = 0;
+  state.quitRequested = false;
+  if (viewer.reload.poll && viewer.reload.poll(viewer.reload.context)) reloadIssue(viewer);
+  // While nothing of the window can be seen (minimized, hidden, covered) the drawing
+  // that moves nothing on is left out; every step that changes the state still runs,
+  // so the frame is whole again as soon as it can be seen.
+  const bool seen = displayActive(display) != 0;
+  // 3. Background.
+  if (seen) {
+    if (elapsedSeconds(viewer) > interfaceStart)
+      drawPicture(viewer.frame, viewer.interfacePicture, 0, 0);
+    else
+      clearFramebuffer(viewer.frame);
+  }
+  // 4. The mouse, once per frame.
+  state.frameMouseX = mouseX(display);
+  state.frameMouseY = mouseY(display);
+  state.frameLeftButton = leftButton(display);
+  // 5. Page text.
+  if (seen && elapsedSeconds(viewer) > interfaceStart) drawVisibleLines(viewer);
+  // 6. Splash.
+  if (elapsedSeconds(viewer) > splashStart && !state.splashDone) updateSplash(viewer);
+  // 7. The live interface.
+  if (state.splashDone) {
+    handleMenu(viewer);
+    handleButtons(viewer);
+    if (seen) drawTickerBar(viewer.frame);
+    drawTicker(viewer);
+    handleKeys(viewer);
+  }
+  // 8. The pointer on top, 9. the frame on the screen.
+  if (seen) drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
+  presentFrame(display, viewer.frame.pixels);
+  // The window's close command and the signals that ask a program to end (the backend
+  // turns them into that command) make the close box's request: the next exit test
+  // ends the loop, and shutdown runs in its order.
+  if (closeRequested(display)) state.quitRequested = true;
+  return true;
+}
+
+int stopViewer(Viewer& viewer) {
+  musicStart(nullptr, 0, 0);
+  closeDisplay(viewer.display);
+  return 0;
+}
+
+int runViewer(Viewer& viewer) {
+  if (startViewer(viewer) != 0) return -1;
+  while (viewerPass(viewer)) {
+  }
+  return stopViewer(viewer);
 }

@@ -121,6 +121,13 @@ double elapsedSeconds(const Viewer& viewer);
 // Start-up, frame loop and shutdown; returns the exit code (0, or -1 when the display
 // cannot be opened).
 int runViewer(Viewer& viewer);
+// The same in its three parts, for a host that drives the passes itself (a browser calls
+// one pass per animation frame): the start-up steps (0, or -1 when the display cannot be
+// opened), one pass of the frame loop (false when its exit test ends the loop, before
+// anything of the pass is drawn), and shutdown (the exit code, 0).
+int startViewer(Viewer& viewer);
+bool viewerPass(Viewer& viewer);
+int stopViewer(Viewer& viewer);
 
 // Takes up a changed issue from the embedded data: pictures, pages, ticker, font and
 // pointer anew, the current page kept and, where the page still has it, its scroll

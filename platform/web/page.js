@@ -23,6 +23,10 @@ var quorvelPage = (function () {
     node: null,
     control: 0,     // address of the sound device's control record
     fullScreenAsked: false,
+    // Where the browser drives the frame loop (Module.quorvelDriven), the page asks the
+    // question before the program starts, and keeps the answer here for it.
+    driven: !!Module.quorvelDriven,
+    answer: null,
     frames: 0,
     timing: {},     // milliseconds since the page started loading
   };
@@ -359,6 +363,15 @@ var quorvelPage = (function () {
     }
     return status;
   };
+
+  if (page.driven) {
+    Module.onRuntimeInitialized = function () {
+      page.ask("GO FULL SCREEN?", "QUORVEL", function (yes) {
+        page.answer = yes;
+        callMain([]);
+      });
+    };
+  }
 
   return page;
 })();

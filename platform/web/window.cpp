@@ -3,7 +3,8 @@
 // on Yes), a draw surface in the frame's own format, and the message pump that waits
 // for the next animation frame and turns the page's key, mouse and visibility events into
 // window messages (keys included). The page's side of each call is in page.js. Main thread
-// only; the frame loop stays a loop, suspended (Asyncify) while the browser runs the page.
+// only; the frame loop stays a loop, suspended (Asyncify) while the browser runs the page,
+// or the browser calls each pass of it (apps/quorvel/browser_loop.cpp).
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -43,8 +44,10 @@ void deliver(int32_t kind, uint32_t wParam = 0, uint32_t lParam = 0) {
 }  // namespace
 
 EM_JS(int, webHasCanvas, (), { return quorvelPage && quorvelPage.canvas ? 1 : 0; });
-// Suspends the program until the question is answered: 1 Yes, 0 No.
+// Suspends the program until the question is answered: 1 Yes, 0 No. A page that drives the
+// frame loop itself has asked before the program started.
 EM_JS(int, webAsk, (const char* prompt, const char* title), {
+  if (quorvelPage.answer !== null) return quorvelPage.answer;
   return Asyncify.handleSleep(function(wakeUp) { quorvelPage.ask(UTF8ToString(prompt), UTF8ToString(title), wakeUp); });
 });
 EM_JS(void, webOpenWindow, (const char* title, int32_t width, int32_t height), {
@@ -55,8 +58,10 @@ EM_JS(void, webCloseWindow, (), { quorvelPage.closeWindow(); });
 EM_JS(void, webPresent, (const uint32_t* pixels, int32_t width, int32_t height), {
   quorvelPage.present(pixels, width, height);
 });
-// Suspends the program until the browser's next animation frame.
+// Suspends the program until the browser's next animation frame; where the browser calls
+// each pass of the frame loop itself, the pass is already in that frame.
 EM_JS(void, webWaitForFrame, (), {
+  if (quorvelPage.driven) return;
   return Asyncify.handleSleep(function(wakeUp) { quorvelPage.waitForFrame(wakeUp); });
 });
 EM_JS(int, webNextEvent, (int32_t* event), { return quorvelPage.nextEvent(event) ? 1 : 0; });

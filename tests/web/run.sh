@@ -11,3 +11,6 @@ tests/web/capture_test.sh "$PWD" "$PWD/build/bin/quorvel-capture" "$PWD/build-we
 # The WebGL canvas too (headless Chromium draws it in software, so the page picks the 2D
 # canvas by itself above): the same frames through the texture and the shader.
 (cd tests/web && QUORVEL_CANVAS=webgl node page_test.mjs "$PWD/../.." "$PWD/../../build-web" "$PWD/../../build/bin/quorvel-capture" 1)
+# The page whose frame loop the browser drives (emscripten_set_main_loop) in place of the
+# suspended loop (Asyncify): the same checks, and its figures beside the others.
+(cd tests/web && node page_test.mjs "$PWD/../.." "$PWD/../../build-web/browser-loop" "$PWD/../../build/bin/quorvel-capture" 1)
