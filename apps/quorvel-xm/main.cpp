@@ -88,7 +88,7 @@ void help() {
       "      --seconds S     play or render S seconds (the song repeats as needed)\n"
       "      --rate HZ       render at HZ, 8000 to 192000 (default 44100, the player's own)\n"
       "      --loop N        play the song N times through (default 1)\n"
-      "      --loop-forever  play it until stopped (play only)\n"
+      "      --loop-forever  play it until stopped (render: with --seconds)\n"
       "      --mode M        tracker (the tracker's rules) or viewer (the viewer's, bit for bit)\n"
       "  -h, --help          this text\n"
       "  -V, --version       the version\n"
