@@ -403,6 +403,7 @@ struct PlayState {
   qxm_song* feedSong;           // the song being rendered into the ring
   int feedFile;
   qxm_song* heardSong;          // the song being heard (the same, or the one before it)
+  int heardFile;
   Boundary boundaries[maxBoundaries];
   int boundaryCount;
   uint64_t endFrame;            // stream frame at which the last song ends; ~0 while feeding
@@ -509,13 +510,22 @@ const Boundary& heardBoundary(const PlayState& state, uint64_t playedFrames) {
 // False when no file from there on (in `direction`) can be played.
 bool restartAt(PlayState& state, int file, double seconds, int direction) {
   if (state.feedSong && state.feedSong != state.heardSong) qxm_close(state.feedSong);
-  if (state.heardSong) qxm_close(state.heardSong);
-  state.feedSong = state.heardSong = nullptr;
+  state.feedSong = nullptr;
   qxm_song* song = nullptr;
-  int opened = openFrom(state, file, direction, &song);
-  if (opened < 0) return false;
-  if (opened != file) seconds = state.options->start;
-  if (seconds > 0) qxm_seek(song, seconds);
+  int opened = file;
+  if (state.heardSong && state.heardFile == file) {
+    // A seek in the song being heard: the same song, played up to there.
+    song = state.heardSong;
+    qxm_seek(song, seconds);
+  } else {
+    if (state.heardSong) qxm_close(state.heardSong);
+    state.heardSong = nullptr;
+    opened = openFrom(state, file, direction, &song);
+    if (opened < 0) return false;
+    if (opened != file) seconds = state.options->start;
+    if (seconds > 0) qxm_seek(song, seconds);
+  }
+  state.heardSong = nullptr;
   if (state.deviceOpen) {
     audioReset();
     audioUnprepareLoop();
@@ -530,7 +540,7 @@ bool restartAt(PlayState& state, int file, double seconds, int direction) {
     state.deviceOpen = true;
   }
   state.feedSong = state.heardSong = song;
-  state.feedFile = opened;
+  state.feedFile = state.heardFile = opened;
   state.boundaryCount = 0;
   addBoundary(state, 0, opened, qxm_position_frames(song));
   state.written = 0;
@@ -576,6 +586,7 @@ void showStatus(PlayState& state) {
   if (state.heardSong != state.feedSong && heard.file == state.feedFile) {
     qxm_close(state.heardSong);
     state.heardSong = state.feedSong;
+    state.heardFile = state.feedFile;
   }
   qxm_song* song = state.heardSong;
   if (!song) return;
@@ -626,6 +637,7 @@ int playCommand(const Options& options) {
   state->options = &options;
   state->volume = fullVolume;
   state->lastPrinted = -1;
+  state->heardFile = -1;
   state->live = isatty(STDOUT_FILENO);
   catchStopSignals();
   if (!restartAt(*state, 0, options.start, 1)) {
