@@ -134,18 +134,35 @@ void panningSlideRow(EffectCall& call) {
   call.channel.updateFlags |= updatePanning;
 }
 
+void multiRetriggerStep(EffectCall& call);
+
 void multiRetriggerRow(EffectCall& call) {
-  if (!param(call)) return;
-  call.channel.retrigVolume = call.x;
-  call.channel.retrigInterval = call.y;
+  Channel& c = call.channel;
+  if (param(call)) {
+    c.retrigVolume = call.x;
+    c.retrigInterval = call.y;
+  }
+  // The tracker counts R's ticks from the row's note on, over rows and first ticks alike.
+  if (call.song.mode == playTracker) {
+    if (c.updateFlags & updateTrigger) c.retrigCount = 0;
+    multiRetriggerStep(call);
+  }
 }
 
 void tremorRow(EffectCall& call) {
+  Channel& c = call.channel;
   if (param(call)) {
-    call.channel.tremorOn = call.x;
-    call.channel.tremorOff = call.y;
+    c.tremorOn = call.x;
+    c.tremorOff = call.y;
   }
-  tremorStep(call.channel);
+  // The tracker's tremor counts the later ticks only: a row's first tick stays as the last
+  // tick left it.
+  if (call.song.mode == playTracker) {
+    if (c.tremorMuted) c.volumeOffset = -c.channelVolume;
+    c.updateFlags |= updateVolume;
+    return;
+  }
+  tremorStep(c);
 }
 
 void extraFinePortaRow(EffectCall& call) {
@@ -369,6 +386,10 @@ int32_t retriggerVolume(uint8_t code, int32_t v) {
 
 void multiRetriggerTick(EffectCall& call) {
   Channel& c = call.channel;
+  if (call.song.mode == playTracker) {
+    multiRetriggerStep(call);
+    return;
+  }
   if (c.retrigInterval == 0 || call.song.tick % c.retrigInterval != 0) return;
   c.updateFlags |= updateTrigger;
   if (c.retrigVolume == 0) return;
@@ -376,7 +397,20 @@ void multiRetriggerTick(EffectCall& call) {
   c.channelVolume = retriggerVolume(c.retrigVolume, c.channelVolume);
 }
 
-void tremorTick(EffectCall& call) { tremorStep(call.channel); }
+// One tick of the tracker's R: the interval-th tick since the last retrigger retriggers.
+void multiRetriggerStep(EffectCall& call) {
+  Channel& c = call.channel;
+  if (c.retrigInterval == 0) return;
+  if (c.retrigCount < 255) c.retrigCount += 1;
+  if (c.retrigCount < c.retrigInterval) return;
+  c.retrigCount = 0;
+  c.updateFlags |= updateTrigger;
+  if (c.retrigVolume == 0) return;
+  c.updateFlags |= updateVolume;
+  c.channelVolume = retriggerVolume(c.retrigVolume, c.channelVolume);
+}
+
+void tremorTick(EffectCall& call) { call.channel.tremorMuted = tremorStep(call.channel); }
 
 // Kxx in the tracker's rules releases the note on tick xx (K00 on the row's first tick, in
 // processRow); the viewer releases on tick 0 whatever xx is.
@@ -501,13 +535,15 @@ void portaStep(Channel& channel) {
   }
 }
 
-void tremorStep(Channel& channel) {
+bool tremorStep(Channel& channel) {
   channel.updateFlags |= updateVolume;
   int32_t c = channel.tremorCount;
-  if (c > channel.tremorOn) channel.volumeOffset = -channel.channelVolume;
+  bool silent = c > channel.tremorOn;
+  if (silent) channel.volumeOffset = -channel.channelVolume;
   c += 1;
   if (c > channel.tremorOn + 1 + channel.tremorOff) c = 0;
   channel.tremorCount = uint8_t(c);
+  return silent;
 }
 
 // Volume column panning slides do not clamp: updateVoice clamps what reaches the voice.

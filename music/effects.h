@@ -64,5 +64,5 @@ void volumeColumnRow(EffectCall& call, uint8_t volume);
 void volumeColumnTick(EffectCall& call, uint8_t volume);
 // Shared steps.
 void portaStep(Channel& channel);
-void tremorStep(Channel& channel);
+bool tremorStep(Channel& channel);  // true when this tick is silent
 void volumeSlide(Channel& channel);

@@ -54,6 +54,10 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, 
   int32_t savedVolume = c.channelVolume;
   int32_t savedPanning = c.channelPanning;
   if (cell.effect != effectTremolo && c.lastEffect == effectTremolo) c.channelVolume += c.volumeOffset;
+  // So with the tracker's tremor: one that ends on a silent tick leaves the note silent.
+  if (song.mode == playTracker && cell.effect != effectTremor && c.lastEffect == effectTremor && c.tremorMuted)
+    c.channelVolume = 0;
+  if (cell.effect != effectTremor) c.tremorMuted = 0;
   c.lastEffect = cell.effect;
   c.volumeOffset = 0;
   c.periodOffset = 0;

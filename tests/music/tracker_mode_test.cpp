@@ -26,6 +26,8 @@ int64_t targetRight(Machine& m) { return m.channel(0).voice->targetRight; }
 int64_t period(Machine& m) { return m.channel(0).period; }
 int64_t playsSilence(Machine& m) { return m.channel(0).voice->sample == &silentSample; }
 int64_t startOffset(Machine& m) { return m.channel(0).voice->startOffset; }
+int64_t volume(Machine& m) { return m.channel(0).channelVolume; }
+int64_t audibleVolume(Machine& m) { return m.channel(0).channelVolume + m.channel(0).volumeOffset; }
 
 struct ModeCase {
   const char* what;
@@ -97,6 +99,21 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{49, 1, 0, 0, 0};
      },
      period, {4608, 4608, 4601, 4601}, {4552, 4552, 4608, 4608}},
+    // Txy (T21: on for 3 ticks, off for 2): the viewer counts every tick; the tracker only
+    // the later ticks, a row's first tick staying as the tick before left it, and a tremor
+    // that ends on a silent tick leaves the note silent.
+    {"T21 over two rows, then none",
+     [](XmModule& m) {
+       m.patterns[0].rows = 3;
+       firstCell(m).effect = 29, firstCell(m).param = 0x21;
+       cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 29, 0x00};
+     },
+     audibleVolume, {32, 32, 32, 0, 0, 32, 32, 32, 0, 0, 32, 32, 32},
+     {32, 32, 32, 32, 0, 0, 0, 32, 32, 32, 0, 0, 0}},
+    // Rxy (R32: every second tick, 4 down): the viewer retriggers on the later ticks that
+    // are multiples of y; the tracker counts R's ticks from the note on, first ticks too.
+    {"R32", [](XmModule& m) { firstCell(m).effect = 27, firstCell(m).param = 0x32; }, volume,
+     {32, 32, 28, 28, 24, 24}, {32, 28, 28, 24, 24, 20}},
     // Kxx: the viewer releases on tick 0 whatever xx is; the tracker on tick xx.
     {"K03 at speed 6", [](XmModule& m) { firstCell(m).effect = 20, firstCell(m).param = 3; }, keyOffCount,
      {1, 1, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1}},
