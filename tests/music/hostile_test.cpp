@@ -52,12 +52,16 @@ XmModule richModule() {
   return module;
 }
 
-// Loads and, if the load succeeds, renders a second of sound.
+// Loads and, if the load succeeds, renders a second of sound, by the rules of both modes.
 bool loadAndPlay(const std::vector<uint8_t>& bytes, int32_t blocks = 44) {
-  Machine m;
-  if (!m.load(bytes)) return false;
-  m.render(blocks);
-  return true;
+  bool loaded = false;
+  for (PlaybackMode mode : {playViewer, playTracker}) {
+    Machine m;
+    if (!m.load(bytes, mode)) continue;
+    loaded = true;
+    m.render(blocks);
+  }
+  return loaded;
 }
 
 uint32_t little32(const std::vector<uint8_t>& bytes, size_t at) {
@@ -121,8 +125,11 @@ TEST(Hostile, RandomCellsOnThirtyTwoChannels) {
       cell.param = uint8_t(random());
       if (cell.effect == 0xB || cell.effect == 0xD) cell.param %= 4;
     }
+    // Every other round by the tracker's rules, in a module FastTracker 2 signed.
+    PlaybackMode mode = round % 4 < 2 ? playViewer : playTracker;
+    if (round % 3 == 0) module.trackerName = "FastTracker v2.00";
     Machine m;
-    ASSERT_TRUE(m.load(module));
+    ASSERT_TRUE(m.load(module, mode));
     for (int block = 0; block < 120; ++block) {
       m.render(1);
       for (int c = 0; c < 32; ++c) {
