@@ -8,7 +8,19 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cmake --install "$1" --prefix "$work/p" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 failures=0
-for f in bin/quorvel bin/quorvel-xm share/applications/quorvel.desktop share/icons/hicolor/64x64/apps/quorvel.png \
+for size in 16 32 48 64 128 256; do
+  icon="$work/p/share/icons/hicolor/${size}x${size}/apps/quorvel.png"
+  if [ "$(identify -format '%wx%h %[channels]' "$icon" 2>/dev/null)" = "${size}x${size} srgba" ]; then
+    echo "ok: the ${size} px icon, with transparency"
+  else
+    echo "FAIL: the ${size} px icon ($(identify -format '%wx%h %[channels]' "$icon" 2>&1))"; failures=$((failures + 1))
+  fi
+done
+if command -v desktop-file-validate >/dev/null; then
+  said=$(desktop-file-validate "$work/p/share/applications/quorvel.desktop" 2>&1)
+  if [ -z "$said" ]; then echo "ok: the desktop entry validates"; else echo "FAIL: desktop-file-validate: $said"; failures=$((failures + 1)); fi
+fi
+for f in bin/quorvel bin/quorvel-xm share/applications/quorvel.desktop \
          share/man/man6/quorvel.6.gz share/man/man1/quorvel-xm.1.gz share/man/man1/quorvel-capture.1.gz bin/quorvel-capture; do
   if [ -e "$work/p/$f" ]; then echo "ok: $f"; else echo "FAIL: $f is missing"; failures=$((failures + 1)); fi
 done
