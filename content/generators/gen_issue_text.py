@@ -27,6 +27,31 @@ WIDTH = 80
 # many of them are empty in the whole issue.
 PAGE_LINES = [455, 1374, 41, 26, 47, 20, 161, 40, 36, 20]
 TOTAL_EMPTY = 430
+
+# The text window fades its top 49 and bottom 24 pixel rows in and out. A page comes up
+# with its first four lines (0 to 3) in the top fade, and at End its last three in the
+# bottom fade: so every page starts with four empty lines and ends with three, and its
+# first text (a heading, a banner) and its last sit in full colour. PAGE_LINES are the
+# pages as composed; SHOWN_LINES, once known, the pages as the reader gets them.
+TOP_CLEAR = 4
+BOTTOM_CLEAR = 3
+SHOWN_LINES = None
+
+
+def shown_lines(page):
+    """Lines of a page (1..10) as the reader gets it; before the first pass, as composed."""
+    return (SHOWN_LINES or PAGE_LINES)[page - 1]
+
+
+def clear_of_fades(lines):
+    """The page with exactly TOP_CLEAR empty lines before its text and BOTTOM_CLEAR after."""
+    first = 0
+    while first < len(lines) and lines[first] == "":
+        first += 1
+    last = len(lines)
+    while last > first and lines[last - 1] == "":
+        last -= 1
+    return [""] * TOP_CLEAR + lines[first:last] + [""] * BOTTOM_CLEAR
 TICKER_LENGTHS = [112, 227, 97, 99, 93, 101, 87, 72, 308]
 TICKER_CODES = 23
 
@@ -995,6 +1020,8 @@ def page_front(scene, facts):
     lines += key_entry("Home", "Jump to the top of the page.")
     lines += key_entry("End", "Jump to the bottom of the page: the last line sits at the "
                        "foot of the text window.")
+    lines += key_entry("PgDn, Space", "Move on by a window's height; Page Up moves back. "
+                       "The keypad's arrows, Home, End and page keys work as these do.")
     lines += key_entry("Escape", "Close the magazine.")
     lines += ["  THE MOUSE", ""]
     lines += key_entry("The menu", "At the top right of the screen, eleven entries. The "
@@ -1007,12 +1034,14 @@ def page_front(scene, facts):
                        "the button down and the text gathers speed.")
     lines += key_entry("Close box", "The small box in the top left corner of the screen "
                        "closes the magazine, as Escape does.")
-    lines += key_entry("Title picture", "A click while it is shown skips it.")
+    lines += key_entry("The wheel", "Each notch moves the page three lines, wherever the "
+                       "pointer is.")
+    lines += key_entry("Title picture", "A click, Space or Return while it is shown skips it.")
     lines += paragraphs(
         "The text window shows a little over thirty lines at a time, and some pages are "
         "long: the group statistics run to %d lines. Hold Down, or the left arrow button, "
         "to travel through them at full speed, and use Home and End to jump to either end. "
-        "Holding a function key keeps its page at the top." % PAGE_LINES[1])
+        "Holding a function key keeps its page at the top." % shown_lines(2))
     lines += paragraphs(
         "Along the bottom of the screen the ticker runs all the time with news and greetings; "
         "it starts again when it reaches its end. Text fades in and out at the top and the "
@@ -1182,11 +1211,11 @@ def page_front(scene, facts):
     lines += [SLACK] + big_text("THE PACKAGE", 2) + ["", SLACK]
     lines += paragraphs(
         "The whole issue is one program, quorvel. There is nothing to install and nothing "
-        "to set up: it takes no options, reads no settings and writes no files. "
+        "to set up: it needs no options, reads no settings and writes no files. "
         "Everything it shows and plays is inside it:")
     for item, text in [
             ("The pages", "ten pages of text, %d lines in all, in the characters of code "
-             "page 437" % sum(PAGE_LINES)),
+             "page 437" % sum(shown_lines(n) for n in range(1, 11))),
             ("The ticker", "the message that runs along the bottom of the screen"),
             ("The pictures", "the title picture and the reading screen, 800 x 600 each"),
             ("The font", "the characters of the pages, each with its own colours"),
@@ -1285,6 +1314,19 @@ PAGE_EMPTY = {2: 307, 3: 2, 4: 4, 5: 2, 6: 2, 7: 3, 8: 2, 9: 8, 10: 5}
 
 
 def build():
+    """The pages and the ticker. Page 1 names the pages' lengths as the reader gets them,
+    which are known only once the pages are made: a first pass finds them, the second
+    writes them (the numbers keep their width, so nothing else moves)."""
+    global SHOWN_LINES
+    SHOWN_LINES = None
+    pages, ticker = compose()
+    SHOWN_LINES = [len(pages[n]) for n in range(1, 11)]
+    pages, ticker = compose()
+    assert [len(pages[n]) for n in range(1, 11)] == SHOWN_LINES
+    return pages, ticker
+
+
+def compose():
     rng = Prng(SEED)
     groups = make_groups(rng)
     scene = Scene(groups, make_releases(rng, groups))
@@ -1299,6 +1341,7 @@ def build():
     pages[1] = fit(front, PAGE_LINES[0], TOTAL_EMPTY - sum(PAGE_EMPTY.values()), extras)
     assert sum(len(p) for p in pages.values()) == sum(PAGE_LINES)
     assert sum(1 for p in pages.values() for s in p if s == "") == TOTAL_EMPTY
+    pages = {n: clear_of_fades(p) for n, p in pages.items()}
     for p in pages.values():
         for s in p:
             assert len(s) <= WIDTH and s != "<END>" and "\t" not in s, s

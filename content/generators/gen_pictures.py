@@ -761,6 +761,13 @@ def splash_picture(strip):
     chrome_text(canvas, line, (WIDTH - w2) / 2, 438, u2, stops=SILVER, outline=2, shadow=(3, 4),
                 glow=((80, 200, 255), 6, 0.6))
 
+    # A first-time reader is told how to skip the cover (the viewer takes a click, Space or
+    # Return).
+    hint = "click or press space to read"
+    hx = (WIDTH - text_width(hint)) // 2
+    paint(canvas, blur(text_mask(strip, hx, 516, hint), 2), (0, 0, 0), 0.85)
+    draw_text(canvas, strip, hx, 516, hint, (200, 220, 255))
+
     credit = "CODE, GRAPHICS AND MUSIC BY THE QUORVEL CREW  \u00b7  FREE TO COPY"
     cx = (WIDTH - text_width(credit)) // 2
     paint(canvas, blur(text_mask(strip, cx, 556, credit), 2), (0, 0, 0), 0.9)

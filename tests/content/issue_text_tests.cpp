@@ -37,11 +37,11 @@ struct PageShape {
 };
 
 constexpr PageShape pageShapes[] = {
-    {"pages/page01.txt", 455, true},  {"pages/page02.txt", 1374, true},
-    {"pages/page03.txt", 41, false},  {"pages/page04.txt", 26, false},
-    {"pages/page05.txt", 47, false},  {"pages/page06.txt", 20, false},
-    {"pages/page07.txt", 161, false}, {"pages/page08.txt", 40, false},
-    {"pages/page09.txt", 36, true},   {"pages/page10.txt", 20, true},
+    {"pages/page01.txt", 461, true},  {"pages/page02.txt", 1380, true},
+    {"pages/page03.txt", 47, false},  {"pages/page04.txt", 31, false},
+    {"pages/page05.txt", 53, false},  {"pages/page06.txt", 26, false},
+    {"pages/page07.txt", 167, false}, {"pages/page08.txt", 46, false},
+    {"pages/page09.txt", 42, true},   {"pages/page10.txt", 26, true},
 };
 
 bool contains(std::string_view text, unsigned char code) {
@@ -60,8 +60,22 @@ TEST(IssueText, PagesHaveTheirLineCountsAndTheIssueItsEmptyLines) {
     total += lines.size();
     for (std::string_view line : lines) empty += line.empty();
   }
-  EXPECT_EQ(total, 2220u);
-  EXPECT_EQ(empty, 430u);
+  EXPECT_EQ(total, 2279u);
+  EXPECT_EQ(empty, 489u);
+}
+
+TEST(IssueText, EveryPageKeepsItsTextOutOfTheWindowsFades) {
+  // The top fade covers lines 0 to 3 of a page as it comes up (Home), the bottom fade the
+  // last three at End: those stay empty, and the text starts and ends just clear of them.
+  for (const PageShape& page : pageShapes) {
+    SCOPED_TRACE(page.name);
+    std::vector<std::string_view> lines = splitLines(embedded(page.name));
+    ASSERT_GE(lines.size(), 8u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(lines[i].empty()) << "line " << i;
+    EXPECT_FALSE(lines[4].empty());
+    for (size_t i = lines.size() - 3; i < lines.size(); ++i) EXPECT_TRUE(lines[i].empty()) << "line " << i;
+    EXPECT_FALSE(lines[lines.size() - 4].empty());
+  }
 }
 
 TEST(IssueText, EveryLineFitsTheWindowAndIsPlainText) {
@@ -88,7 +102,7 @@ TEST(IssueText, ArtPagesCarryBlocksAndShadesAndTablePagesHeadingRuleAndLeaders) 
       // Blank lines first keep the heading out of the fade at the window's top.
       size_t h = 0;
       while (h < lines.size() && lines[h].empty()) ++h;
-      EXPECT_GE(h, 1u);
+      EXPECT_EQ(h, 4u);
       ASSERT_GE(lines.size(), h + 3);
       EXPECT_EQ(lines[h + 1], std::string(80, '-')) << "a one-line heading over a dashed rule";
       size_t dots = lines[h + 2].find(" ...");
