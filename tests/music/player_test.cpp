@@ -73,6 +73,19 @@ TEST_F(PlayerTest, StopReleasesEverythingAndStartBeginsAnew) {
   EXPECT_EQ(programPlayer().song.timeMs, timeAfterFill);
 }
 
+TEST_F(PlayerTest, TheLivePlayerPlaysTheModeItIsStartedIn) {
+  // musicStart, the viewer's call, plays by the viewer's rules; musicStartMode by either.
+  ASSERT_NE(start(), 0);
+  EXPECT_EQ(programPlayer().song.mode, playViewer);
+  EXPECT_EQ(programPlayer().voices[0].gainShift, 0u);
+  ASSERT_NE(musicStartMode(bytes.data(), uint32_t(bytes.size()), 1, playTracker), 0);
+  EXPECT_EQ(programPlayer().song.mode, playTracker);
+  EXPECT_EQ(programPlayer().voices[0].gainShift, trackerGainShift);
+  EXPECT_GT(musicLevels(), 0u);
+  ASSERT_NE(start(), 0);
+  EXPECT_EQ(programPlayer().song.mode, playViewer);
+}
+
 TEST_F(PlayerTest, StartWithoutDataOnlyStops) {
   ASSERT_NE(start(), 0);
   musicStart(nullptr, 0, 0);
