@@ -195,7 +195,7 @@ Sample* readSampleHeader(Arena* arena, ModuleSource* source) {
   } else if (uint64_t(loopStart) + loopLength > length) {
     loopLength = length - loopStart;  // a loop past the end ends at the sample's end
   }
-  uint64_t values = uint64_t(length) + 3 + sampleLeadValues;
+  uint64_t values = uint64_t(length) + sampleTrailValues + sampleLeadValues;
   int16_t* block = static_cast<int16_t*>(arenaAllocate(arena, sizeof(Sample) + values * sizeof(int16_t)));
   if (!block) return nullptr;
   Sample* sample = reinterpret_cast<Sample*>(block);
@@ -225,7 +225,7 @@ bool readSampleData(Sample& sample, ModuleSource* source) {
     uint32_t bytes = (length + 1) / 2;
     // The packed bytes go to the top of the block and are expanded from the front: the
     // values written never reach a byte not yet read.
-    uint8_t* top = reinterpret_cast<uint8_t*>(data) + (uint64_t(length) + 3) * sizeof(int16_t) - bytes;
+    uint8_t* top = reinterpret_cast<uint8_t*>(data) + (uint64_t(length) + sampleTrailValues) * sizeof(int16_t) - bytes;
     sourceRead(source, top, bytes);
     uint8_t accumulator = 0;
     for (uint32_t i = 0; i < bytes; ++i) {
@@ -237,7 +237,7 @@ bool readSampleData(Sample& sample, ModuleSource* source) {
     }
     decoded = 2 * bytes;
     // What is left of the packed bytes above the decoded values goes back to zero.
-    std::memset(data + decoded, 0, (uint64_t(length) + 3 - decoded) * sizeof(int16_t));
+    std::memset(data + decoded, 0, (uint64_t(length) + sampleTrailValues - decoded) * sizeof(int16_t));
   } else if (sample.is16Bit) {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(data);
     sourceRead(source, bytes, length * 2);

@@ -20,6 +20,7 @@
 namespace {
 
 using mixscalar::fractionScale;
+constexpr uint64_t stepOne = uint64_t(1) << 32;  // one sample a frame
 
 // data[p] in the low and data[p + 1] in the high half of one 32-bit word (x86 is
 // little-endian), p the integer part of the position.
@@ -171,6 +172,38 @@ struct EightFrames {
   __m256 second;  // frames 4..7
 };
 
+// The pairs of the eight frames, in the lanes' order. Two ways:
+// - slowSteps (forward steps below one sample a frame): a frame's integer part is its
+//   predecessor's or one more, so one 64-bit load of four values at frames 0, 2, 4 and 6
+//   holds the pairs of those frames and of the next ones too; a byte shuffle moves an odd
+//   frame's pair one value on where its fraction wrapped (it is then below its
+//   predecessor's).
+// - otherwise each pair is read with a 32-bit load and inserted (a gather measured much
+//   slower here, and so did storing the pairs to memory and loading the vector back, and
+//   16-byte loads around each half with a computed byte shuffle).
+template <bool slowSteps>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i fetchPairs(const int16_t* data, uint64_t e,
+                                                                       uint64_t evenDelta, __m256i fractions) {
+  constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  if (slowSteps) {
+    auto at = [&](int32_t k) { return data + int32_t(uint32_t((e + uint64_t(k) * evenDelta) >> 32)); };
+    __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(0)));
+    low = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(at(4))));
+    __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(2)));
+    high = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(high), reinterpret_cast<const double*>(at(6))));
+    __m256i values = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    // Each lane's predecessor in frame order: itself for frames 0, 4, 2, 6.
+    __m256i before = _mm256_shuffle_epi32(fractions, _MM_SHUFFLE(2, 2, 0, 0));
+    __m256i same = _mm256_cmpeq_epi32(_mm256_max_epu32(fractions, before), fractions);  // no wrap
+    const __m256i firstPair = _mm256_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11, 0, 1, 2, 3, 0, 1, 2,
+                                               3, 8, 9, 10, 11, 8, 9, 10, 11);
+    __m256i control = _mm256_add_epi8(firstPair, _mm256_andnot_si256(same, _mm256_set1_epi32(0x02020202)));
+    return _mm256_shuffle_epi8(values, control);
+  }
+  auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
+  return _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
+}
+
 // The values are taken at 65536 times their size, as the 32-bit words that hold data[p]
 // (or data[p + 1]) in their top half: no sign extension is needed, and since every step of
 // the interpolation is exact or a rounding of a value 2^16 times larger, the result is
@@ -178,15 +211,11 @@ struct EightFrames {
 // (exactly, a power of two), so each product is the per-frame rule's product, bit for bit.
 constexpr float valueScale = 65536.0f;
 
+template <bool slowSteps>
 [[gnu::target("avx2"), gnu::always_inline]] inline EightFrames interpolateEight(const int16_t* data, uint64_t e,
                                                                                  uint64_t evenDelta,
                                                                                  __m256i fractions) {
-  constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-  // The pairs are read one 32-bit load each and inserted (a gather measured slower, and so
-  // did storing them to memory and loading the vector back, and so did 16-byte loads of
-  // the values around each half with a byte shuffle).
-  auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
-  __m256i both = _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
+  __m256i both = fetchPairs<slowSteps>(data, e, evenDelta, fractions);
   __m256 a = _mm256_cvtepi32_ps(_mm256_slli_epi32(both, 16));                                 // data[p] x 2^16
   __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(both, _mm256_set1_epi32(int32_t(0xFFFF0000u))));  // data[p + 1] x 2^16
   __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(2.0f * fractionScale));
@@ -196,7 +225,7 @@ constexpr float valueScale = 65536.0f;
 
 // Whole groups of eight frames from even; steady gains when stepLeft and stepRight are not
 // used (ramp false), else the ramp's gains from frame index j on.
-template <bool ramp>
+template <bool ramp, bool slowSteps>
 [[gnu::target("avx2"), gnu::always_inline]] inline int32_t eights(const int16_t* data, uint64_t* even,
                                                                    uint64_t evenDelta, int32_t n, float** out,
                                                                    float left, float right, float stepLeft,
@@ -220,7 +249,7 @@ template <bool ramp>
   float* o = *out;
   int32_t j = 0;
   for (; j + 7 < n; j += 8) {
-    EightFrames v = interpolateEight(data, e, evenDelta, fractions);
+    EightFrames v = interpolateEight<slowSteps>(data, e, evenDelta, fractions);
     __m256 gainsFirst = gains, gainsSecond = gains;
     if (ramp) {
       gainsFirst = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(indexFirst), steps));
@@ -243,7 +272,8 @@ template <bool ramp>
                                             float* out, float left, float right) {
   uint64_t even = position & ~uint64_t(1);
   const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
-  int32_t j = eights<false>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f);
+  int32_t j = evenDelta < stepOne ? eights<false, true>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f)
+                                  : eights<false, false>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f);
   j = steadyFours(data, &even, evenDelta, j, n, &out, left, right);
   position = afterVectorFrames(position, even, evenDelta, delta, j, n);
   return mixscalar::steadyFrames(data, position, delta, n - j, out, left, right);
@@ -253,7 +283,9 @@ template <bool ramp>
                                             float* out, float left, float right, float stepLeft, float stepRight) {
   uint64_t even = position & ~uint64_t(1);
   const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
-  int32_t j = eights<true>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight);
+  int32_t j = evenDelta < stepOne
+                  ? eights<true, true>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight)
+                  : eights<true, false>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight);
   j = rampedFours(data, &even, evenDelta, j, n, &out, left, right, stepLeft, stepRight);
   position = afterVectorFrames(position, even, evenDelta, delta, j, n);
   return mixscalar::rampedFrames(data, position, delta, j, n - j, out, left, right, stepLeft, stepRight);

@@ -16,6 +16,10 @@ constexpr int32_t titleCapacity = 21;        // 20 characters and the terminatin
 // Sample data carries one value in front of the first sample, so that the interpolation of
 // a position a hair before 0 (left by a loop's wrap) reads a defined neighbour.
 constexpr int32_t sampleLeadValues = 1;
+// After the last sample: the guard value (the interpolation's neighbour of the last
+// position), then zeros, enough for the mixer's 64-bit loads of four values from a position
+// at most one past the last sample.
+constexpr int32_t sampleTrailValues = 8;
 
 struct Sample {
   uint32_t length;       // in samples (bytes halved for 16-bit data)
@@ -28,7 +32,7 @@ struct Sample {
   int8_t relativeNote;
   uint8_t packing;       // 0xAD: 4-bit delta-table packing
   uint8_t loopType;      // 0 none, 1 forward, 2 ping-pong; 3 plays like 0
-  int16_t* data;         // length + 3 values: samples, guard word, zeros; null for silentSample
+  int16_t* data;         // length + sampleTrailValues values: samples, guard word, zeros; null for silentSample
 };
 
 struct EnvelopePoint {

@@ -67,7 +67,7 @@ struct MixBench {
     for (int32_t i = 0; i < voiceCount; ++i) {
       uint32_t length = 2000 + 317 * uint32_t(i);
       std::vector<int16_t>& values = data[size_t(i)];
-      values.assign(length + 3 + sampleLeadValues, 0);
+      values.assign(length + sampleTrailValues + sampleLeadValues, 0);
       for (uint32_t s = 0; s < length; ++s) values[s + sampleLeadValues] = int16_t((s * 2654435761u) >> 18);
       Sample& sample = samples[size_t(i)];
       sample = Sample{};

@@ -85,7 +85,7 @@ TEST(FuzzCorpus, RegressionsLoadOrFailCleanly) {
 // on an unlooped sample that it crosses in 500 frames plays exactly those 500 and ends.
 TEST(FuzzCorpus, HugeStepStopsAtTheSampleEnd) {
   constexpr uint32_t length = 300 * 500;
-  std::vector<int16_t> values(length + 3 + sampleLeadValues, 1000);
+  std::vector<int16_t> values(length + sampleTrailValues + sampleLeadValues, 1000);
   Sample sample{};
   sample.length = length;
   sample.loopLength = length;

@@ -44,7 +44,7 @@ Reference referenceMix(const Voice& voice, const int16_t* data, int32_t first, i
 
 void checkEveryPass() {
   std::mt19937 random(7);
-  std::vector<int16_t> values(sampleLength + 3 + sampleLeadValues);
+  std::vector<int16_t> values(sampleLength + sampleTrailValues + sampleLeadValues);
   for (int16_t& v : values) v = int16_t(random());
   Sample sample{};
   sample.length = sampleLength;
@@ -52,7 +52,8 @@ void checkEveryPass() {
   sample.loopLength = sampleLength;
   sample.loopType = 2;  // ping-pong, so that a voice may play backwards
   sample.data = values.data() + sampleLeadValues;
-  const uint64_t steps[] = {stepOne, stepOne + 1, stepOne / 3, (stepOne * 7) / 5 + 1, 3, stepOne * 41 + 12345, stepOne * 2};
+  const uint64_t steps[] = {stepOne, stepOne + 1, stepOne / 3, (stepOne * 7) / 5 + 1, 3, stepOne * 41 + 12345, stepOne * 2,
+                            stepOne - 2, (stepOne * 99) / 100 + 1};
   int32_t cases = 0;
   for (uint64_t step : steps)
     for (uint32_t backward : {0u, 1u})

@@ -17,7 +17,7 @@ struct TestSample {
   Sample sample{};
   TestSample(std::vector<int16_t> values, uint8_t loopType = 0, uint32_t loopStart = 0, uint32_t loopLength = 0) {
     uint32_t length = uint32_t(values.size());
-    storage.assign(values.size() + 3 + sampleLeadValues, 0);
+    storage.assign(values.size() + sampleTrailValues + sampleLeadValues, 0);
     for (size_t i = 0; i < values.size(); ++i) storage[i + sampleLeadValues] = values[i];
     sample.length = length;
     sample.loopType = loopType;
