@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -481,6 +486,81 @@ TEST_F(XmCli, PlayEachOnceThrough) {
   Outcome twice = run(a + " --loop 2", "SDL_AUDIODRIVER=dummy timeout 20");
   EXPECT_EQ(0, twice.status) << twice.output;
   EXPECT_NE(std::string::npos, twice.output.find("(00:00.9)")) << twice.output;
+}
+
+// play on a terminal: the status line, the keys, and the terminal as it was on every way
+// out. The program runs on a pseudo-terminal with SDL's dummy sound device.
+struct TerminalRun {
+  int status = -1;
+  std::string screen;  // everything written to the terminal
+  bool rawWhilePlaying = false;
+  bool restored = false;
+};
+
+TerminalRun onTerminal(const std::string& module, const std::vector<std::string>& keys, int endSignal) {
+  TerminalRun result;
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) return result;
+  if (child == 0) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(QUORVEL_XM, QUORVEL_XM, module.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Reads what the program writes for ms, or until `until` shows up.
+  auto pump = [&](int ms, const char* until = nullptr) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (until && result.screen.find(until) != std::string::npos) return;
+      pollfd fd{master, POLLIN, 0};
+      if (poll(&fd, 1, 20) > 0) {
+        char buffer[4096];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) return;
+        result.screen.append(buffer, size_t(n));
+      }
+    }
+  };
+  pump(10000, " vol ");  // the first status line: the terminal is set up by then
+  termios mode{};
+  tcgetattr(master, &mode);
+  result.rawWhilePlaying = !(mode.c_lflag & ICANON) && !(mode.c_lflag & ECHO);
+  for (const std::string& key : keys) {
+    if (write(master, key.data(), key.size()) < 0) break;
+    pump(400);
+  }
+  if (endSignal) kill(child, endSignal);
+  pump(800);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  tcgetattr(master, &mode);
+  result.restored = (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
+  close(master);
+  return result;
+}
+
+TEST_F(XmCli, PlayOnATerminal) {
+  std::string module = write(toneModule(4, 64), "long.xm");  // 30.7 s
+  // Right arrow: ten seconds on; space twice: pause and go on; minus: volume 60; q quits.
+  TerminalRun keys = onTerminal(module, {"\033[C", " ", " ", "-", "q"}, 0);
+  EXPECT_EQ(0, keys.status) << keys.screen;
+  EXPECT_TRUE(keys.rawWhilePlaying);
+  EXPECT_TRUE(keys.restored);
+  EXPECT_NE(std::string::npos, keys.screen.find("00:00.")) << keys.screen;
+  EXPECT_NE(std::string::npos, keys.screen.find("00:10.")) << keys.screen;
+  EXPECT_NE(std::string::npos, keys.screen.find("/00:30.7")) << keys.screen;
+  EXPECT_NE(std::string::npos, keys.screen.find("paused")) << keys.screen;
+  EXPECT_NE(std::string::npos, keys.screen.find("vol 60")) << keys.screen;
+  EXPECT_NE(std::string::npos, keys.screen.find("[1/1] long.xm  cli fixture")) << keys.screen;
+  EXPECT_NE(std::string::npos, keys.screen.find("ord 1 pat 1 row")) << keys.screen;
+  // Stopped by signals: the terminal is put back all the same.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TerminalRun stopped = onTerminal(module, {}, signal);
+    EXPECT_TRUE(stopped.rawWhilePlaying) << signal;
+    EXPECT_TRUE(stopped.restored) << signal;
+    EXPECT_EQ(0, stopped.status) << signal << stopped.screen;
+  }
 }
 
 TEST_F(XmCli, PlayWithoutASoundDevice) {
