@@ -278,25 +278,26 @@ var quorvelPage = (function () {
 
   page.showPointer = function (show) { page.canvas.style.cursor = show ? "" : "none"; };
 
-  // The draw surface holds 0x00RRGGBB words (bytes B, G, R, 0). One copy a frame: into the
-  // texture as it is, or into the ImageData as R, G, B, opaque.
-  page.present = function (address, width, height) {
-    var count = width * height;
-    if (page.gl) {
-      var gl = page.gl;
-      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE,
-                       new Uint8Array(wasmMemory.buffer, address, count * 4));
-      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-    } else {
-      var source = new Uint32Array(wasmMemory.buffer, address, count);
-      var target = page.pixels;
-      for (var i = 0; i < count; i++) {
-        var p = source[i];
-        target[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
+  // The draw surface holds 0x00RRGGBB words (bytes B, G, R, 0). One copy a frame of the rows
+  // that changed: into the texture as they are, or into the ImageData as R, G, B, opaque.
+  page.present = function (address, width, height, first, count) {
+    if (count > 0) {
+      var start = first * width, end = (first + count) * width;
+      if (page.gl) {
+        var gl = page.gl;
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, width, count, gl.RGBA, gl.UNSIGNED_BYTE,
+                         new Uint8Array(wasmMemory.buffer, address + start * 4, (end - start) * 4));
+        gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      } else {
+        var source = new Uint32Array(wasmMemory.buffer, address, width * height);
+        var target = page.pixels;
+        for (var i = start; i < end; i++) {
+          var p = source[i];
+          target[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
+        }
+        page.context2d.putImageData(page.image, 0, 0, 0, first, width, count);
       }
-      page.context2d.putImageData(page.image, 0, 0);
     }
-    page.lastFrame = address;
     if (!page.frames) page.timing.firstFrame = performance.now();
     page.frames++;
   };
@@ -347,6 +348,7 @@ var quorvelPage = (function () {
   self.quorvelStatus = function () {
     var status = {
       audio: page.audioContext ? page.audioContext.state : "none",
+      sampleRate: page.audioContext ? page.audioContext.sampleRate : 0,
       played: 0,
       underruns: 0,
       queued: 0,

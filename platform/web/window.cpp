@@ -8,6 +8,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/window.h"
@@ -22,6 +23,11 @@ struct WebDisplay {
   int32_t width;
   int32_t height;
   std::vector<uint32_t> surface;  // the draw surface: 0x00RRGGBB words, as the frame is
+  // What the page shows now. Only the rows that differ from it are handed over: most of a
+  // frame stays as it was (the ticker and the pointer move), and the copy into the canvas is
+  // what the page spends most of its time on.
+  std::vector<uint32_t> shown;
+  bool shownWhole;  // shown holds a whole frame
   bool locked;
 };
 
@@ -55,8 +61,9 @@ EM_JS(void, webOpenWindow, (const char* title, int32_t width, int32_t height), {
 });
 EM_JS(int, webFullScreen, (), { return quorvelPage.fullScreen() ? 1 : 0; });
 EM_JS(void, webCloseWindow, (), { quorvelPage.closeWindow(); });
-EM_JS(void, webPresent, (const uint32_t* pixels, int32_t width, int32_t height), {
-  quorvelPage.present(pixels, width, height);
+// Rows first .. first + count - 1 of the frame have changed (count 0: none).
+EM_JS(void, webPresent, (const uint32_t* pixels, int32_t width, int32_t height, int32_t first, int32_t count), {
+  quorvelPage.present(pixels, width, height, first, count);
 });
 // Suspends the program until the browser's next animation frame; where the browser calls
 // each pass of the frame loop itself, the pass is already in that frame.
@@ -113,6 +120,8 @@ void destroyWindow() {
 int createDrawSurface(int32_t width, int32_t height) {
   if (!web.windowMade || width <= 0 || height <= 0) return 0;
   web.surface.assign(size_t(width) * size_t(height), 0);
+  web.shown.assign(web.surface.size(), 0);
+  web.shownWhole = false;
   return 1;
 }
 
@@ -136,7 +145,29 @@ void unlockDrawSurface() { web.locked = false; }
 
 // The canvas is repainted by the browser; the pacing is the wait for the animation frame.
 void showDrawSurface() {
-  if (!web.surface.empty()) webPresent(web.surface.data(), web.width, web.height);
+  if (web.surface.empty()) return;
+  const size_t width = size_t(web.width);
+  int32_t first = -1, last = -1;
+  for (int32_t row = 0; row < web.height; ++row) {
+    const uint32_t* now = web.surface.data() + size_t(row) * width;
+    const uint32_t* was = web.shown.data() + size_t(row) * width;
+    uint32_t differs = 0;  // no early exit, so that the compiler can compare in vectors
+    for (size_t x = 0; x < width; ++x) differs |= now[x] ^ was[x];
+    if (differs) {
+      if (first < 0) first = row;
+      last = row;
+    }
+  }
+  if (!web.shownWhole) {
+    first = 0;
+    last = web.height - 1;
+    web.shownWhole = true;
+  }
+  int32_t count = first < 0 ? 0 : last - first + 1;
+  if (count > 0)
+    std::memcpy(web.shown.data() + size_t(first) * width, web.surface.data() + size_t(first) * width,
+                size_t(count) * width * sizeof(uint32_t));
+  webPresent(web.surface.data(), web.width, web.height, first < 0 ? 0 : first, count);
 }
 
 void repaintDrawSurface() {}
@@ -148,6 +179,9 @@ void waitForNextFrame() {}
 void releaseDrawSurface() {
   web.surface.clear();
   web.surface.shrink_to_fit();
+  web.shown.clear();
+  web.shown.shrink_to_fit();
+  web.shownWhole = false;
   web.locked = false;
 }
 

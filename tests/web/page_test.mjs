@@ -124,8 +124,25 @@ try {
   await sleep(50);
   await page.mouse.up();
   await shows("page1", "after the cover, the interface and page 1");
+  // The browser's own actions for the viewer's keys are suppressed while the canvas has the
+  // keyboard (seen by a listener after the page's own).
+  await page.evaluate(() => {
+    self.suppressed = {};
+    addEventListener("keydown", (e) => { suppressed[e.code] = e.defaultPrevented; });
+  });
   await page.keyboard.press("F2");
   await shows("page2", "F2 shows page 2");
+  const ownKeys = ["F1", "F5", "F11", "ArrowDown", "ArrowUp", "Home", "End", "PageUp", "PageDown", "Space"];
+  for (const key of ownKeys.slice(1)) await page.keyboard.press(key === "Space" ? " " : key);
+  // F11 switched the music off; on again once the switch's lock-out (40 frames) is over.
+  await sleep(1000);
+  await page.keyboard.press("F11");
+  await sleep(500);
+  await page.keyboard.press("F2");
+  const prevented = await page.evaluate((keys) => keys.filter((k) => k !== "F1" && !suppressed[k]), ownKeys);
+  check(prevented.length === 0, "the browser's own actions of F5, F11, the arrows, Home, End, Page Up/Down and Space are " +
+        "suppressed" + (prevented.length ? ` (not: ${prevented.join(", ")})` : ""));
+  await shows("page2", "F2 again shows page 2 from its top");
   await page.mouse.move(...at(650, 36));
   await page.mouse.down();
   await sleep(50);
@@ -138,7 +155,7 @@ try {
   await sleep(2000);
   s = await status();
   const rate = (s.played - p0) / ((Date.now() - t0) / 1000) / 4;
-  check(s.audio === "running", `the audio context is ${s.audio}`);
+  check(s.audio === "running" && s.sampleRate === 44100, `the audio context is ${s.audio} at ${s.sampleRate} Hz`);
   check(rate > 44100 * 0.8 && rate < 44100 * 1.2, `the play position advances at ${rate.toFixed(0)} frames a second`);
 
   // Frame rate and CPU over 10 s: the page's main thread (the protocol's task time) and all of
