@@ -26,6 +26,7 @@ constexpr int32_t silentDivisor = 2147483647 - 48;     // as the player's own vo
 constexpr uint64_t forever = ~uint64_t(0);
 constexpr int32_t passLimit = 100000;              // qxm_set_passes beyond this plays for ever
 constexpr float sampleScale = 32768.0f;
+constexpr char moduleId[4] = {'E', 'x', 't', 'e'};  // what the loader checks first
 constexpr uint32_t headerTracker = 38;       // 20 bytes of the tracker's name
 constexpr uint32_t trackerNameBytes = 20;
 constexpr uint32_t headerVersion = 58;       // 16 bits
@@ -311,8 +312,16 @@ qxm_song* qxm_open_file(const char* path, int mode, int rate, int* status) {
       capacity = grown;
     }
     size_t got = std::fread(bytes + size, 1, capacity - size, file);
+    bool wasShort = size < sizeof moduleId;
     size += got;
     if (got == 0) break;
+    // A stream that is no module (a device of endless bytes, say) is not read to its end.
+    if (wasShort && size >= sizeof moduleId && std::memcmp(bytes, moduleId, sizeof moduleId) != 0) {
+      delete[] bytes;
+      std::fclose(file);
+      setStatus(status, QXM_NOT_XM);
+      return nullptr;
+    }
   }
   bool readError = !failed && std::ferror(file);
   int savedErrno = errno;

@@ -331,6 +331,8 @@ TEST_F(XmCli, CommandLineTable) {
       {"--version", 0, std::string("quorvel-xm ") + quorvelVersion + "\n"},
       {"info " + dir, 1, dir + " is a directory"},
       {"render " + dir + " -o " + out, 1, "is a directory"},
+      {"info /dev/zero", 1, "/dev/zero is not an XM module"},  // not read for ever
+      {"info /dev/null", 1, "/dev/null is empty"},
       {"info " + good + " " + path("missing.xm"), 1, "title:         cli fixture"},  // the good one still described
       {"render " + good + " -o " + out + " --seconds 1 --seconds 2", 2, "--seconds given more than once"},
       {"render " + good + " -o " + out + " --seconds 0", 2, "--seconds wants a number of seconds above 0"},
