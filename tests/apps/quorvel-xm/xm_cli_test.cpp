@@ -499,14 +499,18 @@ struct TerminalRun {
   bool restored = false;
 };
 
-TerminalRun onTerminal(const std::string& module, const std::vector<std::string>& keys, int endSignal) {
+TerminalRun onTerminal(const std::vector<std::string>& arguments, const std::vector<std::string>& keys, int endSignal,
+                       const char* ready = " vol ") {
   TerminalRun result;
   int master = -1;
   pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   if (child < 0) return result;
   if (child == 0) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    execl(QUORVEL_XM, QUORVEL_XM, module.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(QUORVEL_XM)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QUORVEL_XM, argv.data());
     _exit(127);
   }
   // Reads what the program writes for ms, or until `until` shows up.
@@ -523,7 +527,7 @@ TerminalRun onTerminal(const std::string& module, const std::vector<std::string>
       }
     }
   };
-  pump(10000, " vol ");  // the first status line: the terminal is set up by then
+  pump(10000, ready);  // the first status line: the terminal is set up by then
   termios mode{};
   tcgetattr(master, &mode);
   result.rawWhilePlaying = !(mode.c_lflag & ICANON) && !(mode.c_lflag & ECHO);
@@ -545,7 +549,7 @@ TerminalRun onTerminal(const std::string& module, const std::vector<std::string>
 TEST_F(XmCli, PlayOnATerminal) {
   std::string module = write(toneModule(4, 64), "long.xm");  // 30.7 s
   // Right arrow: ten seconds on; space twice: pause and go on; minus: volume 60; q quits.
-  TerminalRun keys = onTerminal(module, {"\033[C", " ", " ", "-", "q"}, 0);
+  TerminalRun keys = onTerminal({module}, {"\033[C", " ", " ", "-", "q"}, 0);
   EXPECT_EQ(0, keys.status) << keys.screen;
   EXPECT_TRUE(keys.rawWhilePlaying);
   EXPECT_TRUE(keys.restored);
@@ -558,11 +562,18 @@ TEST_F(XmCli, PlayOnATerminal) {
   EXPECT_NE(std::string::npos, keys.screen.find("ord 1 pat 1 row")) << keys.screen;
   // Stopped by signals: the terminal is put back all the same.
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    TerminalRun stopped = onTerminal(module, {}, signal);
+    TerminalRun stopped = onTerminal({module}, {}, signal);
     EXPECT_TRUE(stopped.rawWhilePlaying) << signal;
     EXPECT_TRUE(stopped.restored) << signal;
     EXPECT_EQ(0, stopped.status) << signal << stopped.screen;
   }
+  // A render of more than five seconds shows its progress on a terminal; one of less does not.
+  TerminalRun bar = onTerminal({"render", module, "-o", path("bar.wav")}, {}, 0, "100%");
+  EXPECT_EQ(0, bar.status) << bar.screen;
+  EXPECT_NE(std::string::npos, bar.screen.find("[##############################] 100%  00:30.7 / 00:30.7")) << bar.screen;
+  TerminalRun none = onTerminal({"render", module, "-o", path("bar.wav"), "--seconds", "4"}, {}, 0, "\n");
+  EXPECT_EQ(0, none.status) << none.screen;
+  EXPECT_EQ(std::string::npos, none.screen.find("%")) << none.screen;
 }
 
 TEST_F(XmCli, PlayWithoutASoundDevice) {
