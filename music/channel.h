@@ -71,7 +71,6 @@ struct Channel {
   uint8_t finePortaDownMemory;
   int32_t globalVolumeSeen;   // the song's global volume as updateVoice last saw it
   uint8_t tremorMuted;        // the tracker's rules: the last tremor step was silent
-  uint8_t retrigCount;        // the tracker's rules: ticks of effect R since its last retrigger
 };
 
 // The instrument reset: default volume and panning, envelopes, fadeout and key-off.

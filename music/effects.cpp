@@ -134,19 +134,10 @@ void panningSlideRow(EffectCall& call) {
   call.channel.updateFlags |= updatePanning;
 }
 
-void multiRetriggerStep(EffectCall& call);
-
 void multiRetriggerRow(EffectCall& call) {
-  Channel& c = call.channel;
-  if (param(call)) {
-    c.retrigVolume = call.x;
-    c.retrigInterval = call.y;
-  }
-  // The tracker counts R's ticks from the row's note on, over rows and first ticks alike.
-  if (call.song.mode == playTracker) {
-    if (c.updateFlags & updateTrigger) c.retrigCount = 0;
-    multiRetriggerStep(call);
-  }
+  if (!param(call)) return;
+  call.channel.retrigVolume = call.x;
+  call.channel.retrigInterval = call.y;
 }
 
 void tremorRow(EffectCall& call) {
@@ -386,24 +377,7 @@ int32_t retriggerVolume(uint8_t code, int32_t v) {
 
 void multiRetriggerTick(EffectCall& call) {
   Channel& c = call.channel;
-  if (call.song.mode == playTracker) {
-    multiRetriggerStep(call);
-    return;
-  }
   if (c.retrigInterval == 0 || call.song.tick % c.retrigInterval != 0) return;
-  c.updateFlags |= updateTrigger;
-  if (c.retrigVolume == 0) return;
-  c.updateFlags |= updateVolume;
-  c.channelVolume = retriggerVolume(c.retrigVolume, c.channelVolume);
-}
-
-// One tick of the tracker's R: the interval-th tick since the last retrigger retriggers.
-void multiRetriggerStep(EffectCall& call) {
-  Channel& c = call.channel;
-  if (c.retrigInterval == 0) return;
-  if (c.retrigCount < 255) c.retrigCount += 1;
-  if (c.retrigCount < c.retrigInterval) return;
-  c.retrigCount = 0;
   c.updateFlags |= updateTrigger;
   if (c.retrigVolume == 0) return;
   c.updateFlags |= updateVolume;

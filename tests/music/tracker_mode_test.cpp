@@ -26,7 +26,6 @@ int64_t targetRight(Machine& m) { return m.channel(0).voice->targetRight; }
 int64_t period(Machine& m) { return m.channel(0).period; }
 int64_t playsSilence(Machine& m) { return m.channel(0).voice->sample == &silentSample; }
 int64_t startOffset(Machine& m) { return m.channel(0).voice->startOffset; }
-int64_t volume(Machine& m) { return m.channel(0).channelVolume; }
 int64_t audibleVolume(Machine& m) { return m.channel(0).channelVolume + m.channel(0).volumeOffset; }
 
 struct ModeCase {
@@ -110,10 +109,6 @@ const ModeCase modeCases[] = {
      },
      audibleVolume, {32, 32, 32, 0, 0, 32, 32, 32, 0, 0, 32, 32, 32},
      {32, 32, 32, 32, 0, 0, 0, 32, 32, 32, 0, 0, 0}},
-    // Rxy (R32: every second tick, 4 down): the viewer retriggers on the later ticks that
-    // are multiples of y; the tracker counts R's ticks from the note on, first ticks too.
-    {"R32", [](XmModule& m) { firstCell(m).effect = 27, firstCell(m).param = 0x32; }, volume,
-     {32, 32, 28, 28, 24, 24}, {32, 28, 28, 24, 24, 20}},
     // Kxx: the viewer releases on tick 0 whatever xx is; the tracker on tick xx.
     {"K03 at speed 6", [](XmModule& m) { firstCell(m).effect = 20, firstCell(m).param = 3; }, keyOffCount,
      {1, 1, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1}},
