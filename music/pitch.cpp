@@ -1,5 +1,8 @@
-// Period models, vibrato, tremolo and auto-vibrato. The sines are computed, not looked up.
+// Period models, vibrato, tremolo and auto-vibrato. The sines are computed, not looked up,
+// with the same bits on every build (portable_math.h).
 #include "music/pitch.h"
+
+#include "music/portable_math.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +19,7 @@ constexpr double trackerAmigaClock = 8363.0 * 1712; // and its Amiga model: 8363
 int32_t roundEven(double value) { return int32_t(std::nearbyint(value)); }
 
 // The Amiga period of note n: 13.375 x 2^((132 - n) / 12), rounded to the nearest integer.
-int32_t amigaNotePeriod(int32_t n) { return roundEven(13.375 * std::exp2(double(132 - n) / 12.0)); }
+int32_t amigaNotePeriod(int32_t n) { return roundEven(13.375 * portableExp2(double(132 - n) / 12.0)); }
 
 int32_t floorDivide(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -30,7 +33,7 @@ void applyAutoVibrato(Channel& channel, const Instrument& instrument) {
   int32_t p = channel.autoVibPos;
   int32_t w;
   switch (instrument.vibratoType) {
-    case 0: w = roundEven(64.0 * std::sin(double(p) * pi / 128.0)); break;
+    case 0: w = roundEven(64.0 * portableSin(double(p) * pi / 128.0)); break;
     case 1: w = p < 128 ? 64 : -64; break;
     case 2: w = (128 - ((p + 128) % 256)) >> 1; break;
     default: w = (128 - (((128 - p) % 256 + 256) % 256)) >> 1; break;
@@ -84,7 +87,7 @@ void applyVibrato(Channel& channel) {
   int32_t q = channel.vibPos;
   int32_t a;
   switch (channel.waveControl & 0x03) {
-    case 0: a = roundEven(std::fabs(256.0 * std::sin(double(q) * pi / 32.0))); break;
+    case 0: a = roundEven(std::fabs(256.0 * portableSin(double(q) * pi / 32.0))); break;
     // Waveform 1, a ramp: the signed amplitude falls evenly from +256 at -32 to -248 at 31.
     case 1: a = std::abs(q) * 8; break;
     default: a = 255; break;
@@ -106,7 +109,7 @@ void applyTremolo(Channel& channel) {
   switch ((channel.waveControl >> 4) & 0x03) {
     case 1: a = q >= 0 ? q * 8 : 255 - ((q * 8) & 255); break;
     case 2: a = 255; break;
-    default: a = roundEven(std::fabs(256.0 * std::sin(double(q) * pi / 32.0))); break;
+    default: a = roundEven(std::fabs(256.0 * portableSin(double(q) * pi / 32.0))); break;
   }
   int32_t m = (int32_t(channel.tremDepth) * a) >> 6;
   if (q >= 0) {
@@ -133,7 +136,7 @@ int32_t periodFrequency(const Song& song, int32_t period, int32_t periodOffset) 
   if (sum == 0) return 0;
   int64_t frequency;
   if (song.flags & songLinearFlag) {
-    double exact = std::exp2(double(4608 - int64_t(period) + periodOffset) / 768.0) * linearBase;
+    double exact = portableExp2(double(4608 - int64_t(period) + periodOffset) / 768.0) * linearBase;
     frequency = exact < 2147483647.0 ? int64_t(std::nearbyint(exact)) : lowestFrequency;
   } else {
     frequency = amigaClock / sum;
@@ -147,7 +150,7 @@ uint64_t trackerPeriodStep(const Song& song, int32_t period, int32_t periodOffse
   if (sum == 0) return 0;
   double frequency;
   if (song.flags & songLinearFlag)
-    frequency = std::exp2(double(4608 - int64_t(period) + periodOffset) / 768.0) * trackerLinearBase;
+    frequency = portableExp2(double(4608 - int64_t(period) + periodOffset) / 768.0) * trackerLinearBase;
   else
     frequency = trackerAmigaClock / double(sum);
   // Negative (an Amiga period slid below 0), too low, or too high to step through a sample
