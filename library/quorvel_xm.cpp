@@ -3,8 +3,6 @@
 // resampler for rates other than the player's own.
 #include "library/quorvel_xm.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "library/resampler.h"
 #include "music/offline.h"
 #include "music/song_length.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -266,26 +265,28 @@ qxm_song* qxm_open_file(const char* path, int mode, int rate, int* status) {
     return nullptr;
   }
   if (!argumentsFit(mode, rate, status)) return nullptr;
-  struct stat info;
-  if (stat(path, &info) != 0) {
+  // The path is UTF-8; on Windows the platform opens it by its wide form.
+  uint64_t fileSize = 0;
+  FileKind kind = fileKindAt(path, &fileSize);
+  if (kind == fileMissing) {  // errno says why
     setStatus(status, QXM_CANNOT_OPEN);
     return nullptr;
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (kind == fileDirectory) {
     setStatus(status, QXM_IS_DIRECTORY);
     return nullptr;
   }
-  if (S_ISREG(info.st_mode) && uint64_t(info.st_size) > largestModule) {
+  if (kind == fileRegular && fileSize > largestModule) {
     setStatus(status, QXM_TOO_LARGE);
     return nullptr;
   }
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = fileOpenStream(path, "rb");
   if (!file) {
     setStatus(status, QXM_CANNOT_OPEN);
     return nullptr;
   }
   // Read whole, growing as it comes: a pipe or a device has no size to go by.
-  size_t capacity = S_ISREG(info.st_mode) && info.st_size > 0 ? size_t(info.st_size) : 65536;
+  size_t capacity = kind == fileRegular && fileSize > 0 ? size_t(fileSize) : 65536;
   size_t size = 0;
   uint8_t* bytes = new (std::nothrow) uint8_t[capacity];
   bool failed = !bytes;

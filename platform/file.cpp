@@ -1,5 +1,8 @@
-// Files over the POSIX calls. Both backends share it.
+// Files over the POSIX calls. The SDL and headless backends share it.
 #include "platform/file.h"
+
+#include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,3 +51,28 @@ void fileClose(FileHandle* file) {
   if (file->descriptor >= 0) ::close(file->descriptor);
   file->descriptor = -1;
 }
+
+std::FILE* fileOpenStream(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+FileKind fileKindAt(const char* path, uint64_t* size) {
+  *size = 0;
+  struct stat status;
+  if (!path || ::stat(path, &status) != 0) return fileMissing;
+  if (S_ISDIR(status.st_mode)) return fileDirectory;
+  if (!S_ISREG(status.st_mode)) return fileOther;
+  *size = uint64_t(status.st_size);
+  return fileRegular;
+}
+
+bool fileStreamIsRegular(std::FILE* stream) {
+  struct stat status;
+  return stream && ::fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool fileStreamSeekable(std::FILE* stream) { return stream && ::lseek(fileno(stream), 0, SEEK_CUR) >= 0; }
+
+void fileStreamBinary(std::FILE*) {}
+
+void fileWritesFailPastLimits() { std::signal(SIGXFSZ, SIG_IGN); }
+
+bool fileRemove(const char* path) { return path && std::remove(path) == 0; }

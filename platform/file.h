@@ -1,6 +1,7 @@
 // Reading existing files. Called by the thread that loads (the player's caller thread).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 struct FileHandle {
   int32_t descriptor;  // -1 when no file is open
@@ -16,3 +17,25 @@ uint32_t fileRead(FileHandle* file, void* destination, uint32_t count);
 uint64_t fileSeek(FileHandle* file, int64_t offset, bool relative);
 // Harmless on a closed handle.
 void fileClose(FileHandle* file);
+
+// A C stream on a path given in UTF-8 (fopen's modes), for the programs that read and
+// write whole files; null with errno set when it cannot be opened. On Windows the path is
+// opened by its wide form, so that any name works.
+std::FILE* fileOpenStream(const char* path, const char* mode);
+
+// What is at a path (UTF-8), and for a regular file its size in bytes (else 0). When
+// nothing can be found there, errno says why.
+enum FileKind { fileMissing, fileRegular, fileDirectory, fileOther };
+FileKind fileKindAt(const char* path, uint64_t* size);
+// A stream on a regular file (one that may be removed again after a failed write), and
+// one that can seek (a pipe cannot).
+bool fileStreamIsRegular(std::FILE* stream);
+bool fileStreamSeekable(std::FILE* stream);
+// The stream carries its bytes as they are (Windows' run-time would turn \n into \r\n on
+// standard output).
+void fileStreamBinary(std::FILE* stream);
+// A write past the process's file-size limit fails and says so, rather than ending the
+// program (SIGXFSZ; Windows has no such limit).
+void fileWritesFailPastLimits();
+// Removes a file (UTF-8 path); false when it cannot.
+bool fileRemove(const char* path);

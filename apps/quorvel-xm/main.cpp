@@ -6,11 +6,6 @@
 //   quorvel-xm render [options] FILE -o OUT.wav     (or FILE OUT.wav; -o - for stdout)
 //   quorvel-xm info [options] FILE...
 #include <getopt.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -23,8 +18,11 @@
 #include "apps/quorvel-xm/wav_file.h"
 #include "apps/version.h"
 #include "library/quorvel_xm.h"
+#include "platform/arguments.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -144,8 +142,9 @@ qxm_song* openSong(const char* path, const Options& options) {
     if (status == QXM_CANNOT_OPEN) {
       std::fprintf(stderr, "%s: cannot open %s: %s\n", program, path, std::strerror(errno));
     } else if (status == QXM_TRUNCATED_HEADER) {
-      struct stat info;
-      long long size = stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+      uint64_t bytes = 0;
+      fileKindAt(path, &bytes);
+      long long size = static_cast<long long>(bytes);
       std::fprintf(stderr, "%s: %s is not a module: it ends inside the module header (%lld of 336 bytes)\n", program,
                    path, size);
     } else if (status == QXM_DAMAGED) {
@@ -211,67 +210,28 @@ int infoCommand(const Options& options) {
 // ---- signals and the terminal
 
 volatile std::sig_atomic_t stopSignal = 0;
-termios savedTerminal;
-volatile std::sig_atomic_t terminalRaw = 0;
+bool terminalRaw = false;
 bool cursorHidden = false;
 
 void restoreTerminal() {
-  if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-  terminalRaw = 0;
+  terminalKeysEnd();
+  terminalRaw = false;
   if (cursorHidden) {
-    static const char show[] = "\033[?25h";
-    if (write(STDOUT_FILENO, show, sizeof show - 1) < 0) {
-    }
+    std::fputs("\033[?25h", stdout);
+    std::fflush(stdout);
     cursorHidden = false;
   }
 }
 
 void onStopSignal(int signal) { stopSignal = signal; }
 
-// A fault or an abort: the terminal back as it was, then the signal's own way out.
-void onFatalSignal(int signal) {
-  if (terminalRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// Ctrl-Z: the terminal as it was while stopped, raw again when continued.
-void onSuspend(int) {
-  bool wasRaw = terminalRaw;
-  if (wasRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-  std::signal(SIGTSTP, SIG_DFL);
-  std::raise(SIGTSTP);
-  // Continued here.
-  std::signal(SIGTSTP, onSuspend);
-  if (wasRaw) {
-    termios raw = savedTerminal;
-    raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  }
-}
-
-void catchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-}
+void catchStopSignals() { onStopRequest(onStopSignal); }
 
 // Keys without Enter and without echo, so that they act at once.
 void rawTerminal() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
-  termios raw = savedTerminal;
-  raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) std::signal(signal, onFatalSignal);
-  std::signal(SIGTSTP, onSuspend);
+  if (!terminalKeysBegin()) return;
+  terminalRaw = true;
   std::atexit(restoreTerminal);
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminalRaw = 1;
 }
 
 // ---- render
@@ -280,7 +240,7 @@ int renderCommand(const Options& options) {
   const char* path = options.files[0];
   const char* outPath = options.output;
   bool toStdout = std::strcmp(outPath, "-") == 0;
-  if (toStdout && isatty(STDOUT_FILENO)) return usageError("%s", "will not write a WAV file to a terminal: give -o FILE or a pipe");
+  if (toStdout && streamIsTerminal(terminalOutput)) return usageError("%s", "will not write a WAV file to a terminal: give -o FILE or a pipe");
   // From the start: a signal while the module loads still ends in a true header.
   catchStopSignals();
   qxm_song* song = openSong(path, options);
@@ -324,8 +284,8 @@ int renderCommand(const Options& options) {
     return exitFailure;
   }
   // A file size limit makes the write fail and say so, rather than end the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-  bool progress = isatty(STDERR_FILENO) && double(frames) / rate > progressAbove;
+  fileWritesFailPastLimits();
+  bool progress = streamIsTerminal(terminalError) && double(frames) / rate > progressAbove;
   double started = clockSeconds();
   int16_t block[2 * frameBlock];
   uint64_t done = 0;
@@ -555,24 +515,19 @@ bool restartAt(PlayState& state, int file, double seconds, int direction) {
 // Which key was typed: a character, or 'L' and 'R' for the left and right arrows; 0 for none.
 int typedKey() {
   if (!terminalRaw) return 0;
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) return 0;
-  char c = 0;
-  if (read(STDIN_FILENO, &c, 1) != 1) return 0;
+  int c = terminalReadByte(0);
+  if (c < 0) return 0;
   if (c != '\033') return c;
-  char sequence[2] = {0, 0};
-  if (poll(&fd, 1, 20) <= 0 || read(STDIN_FILENO, &sequence[0], 1) != 1) return 'q';  // Escape alone quits
-  if (poll(&fd, 1, 20) <= 0 || read(STDIN_FILENO, &sequence[1], 1) != 1) return 0;
-  if (sequence[0] == '[' && sequence[1] == 'D') return 'L';
-  if (sequence[0] == '[' && sequence[1] == 'C') return 'R';
+  int first = terminalReadByte(20);
+  if (first < 0) return 'q';  // Escape alone quits
+  int second = terminalReadByte(20);
+  if (second < 0) return 0;
+  if (first == '[' && second == 'D') return 'L';
+  if (first == '[' && second == 'C') return 'R';
   return 0;
 }
 
-int terminalWidth() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
+int terminalWidth() { return terminalColumns(); }
 
 const char* baseName(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -638,7 +593,7 @@ int playCommand(const Options& options) {
   state->volume = fullVolume;
   state->lastPrinted = -1;
   state->heardFile = -1;
-  state->live = isatty(STDOUT_FILENO);
+  state->live = streamIsTerminal(terminalOutput);
   catchStopSignals();
   if (!restartAt(*state, 0, options.start, 1)) {
     bool noDevice = state->noDevice;
@@ -836,9 +791,9 @@ int run(int argc, char** argv) {
   }
   // play, named or not: a first word that is neither a command nor a file is a mistyped command.
   if (first == 1) {
-    struct stat info;
+    uint64_t size = 0;
     const char* word = options.files[0];
-    if (stat(word, &info) != 0 && !std::strchr(word, '.') && !std::strchr(word, '/'))
+    if (fileKindAt(word, &size) == fileMissing && !std::strchr(word, '.') && !std::strchr(word, '/'))
       return usageError("no such command or file: %s", word);
   }
   return playCommand(options);
@@ -846,4 +801,7 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+  programArguments(&argc, &argv);
+  return run(argc, argv);
+}

@@ -1,8 +1,7 @@
 // The WAV writer: RIFF header, PCM format chunk and the data chunk, little-endian.
 #include "apps/quorvel-xm/wav_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -52,11 +51,11 @@ uint64_t wavMostFrames() { return (uint64_t(0xFFFFFFFF) - riffOverhead) / bytesP
 
 bool wavOpen(WavWriter& wav, const char* path, uint32_t rate, uint64_t expectedFrames) {
   wav = WavWriter{nullptr, path, false, false, rate, expectedFrames, 0};
-  wav.file = path ? std::fopen(path, "wb") : stdout;
+  wav.file = path ? fileOpenStream(path, "wb") : stdout;
   if (!wav.file) return false;
-  struct stat info;
-  wav.removable = path && fstat(fileno(wav.file), &info) == 0 && S_ISREG(info.st_mode);
-  wav.seekable = lseek(fileno(wav.file), 0, SEEK_CUR) >= 0;
+  fileStreamBinary(wav.file);
+  wav.removable = path && fileStreamIsRegular(wav.file);
+  wav.seekable = fileStreamSeekable(wav.file);
   // A header that can be put right later claims nothing until then.
   if (writeHeader(wav, wav.seekable ? 0 : expectedFrames)) return true;
   int saved = errno;
@@ -88,7 +87,7 @@ bool wavClose(WavWriter& wav) {
       saved = errno;
     }
     wav.file = nullptr;
-    if (!ok && wav.removable) std::remove(wav.path);
+    if (!ok && wav.removable) fileRemove(wav.path);
   }
   errno = saved;
   return ok;
@@ -98,7 +97,7 @@ void wavAbandon(WavWriter& wav) {
   if (!wav.file) return;
   if (wav.path) {
     std::fclose(wav.file);
-    if (wav.removable) std::remove(wav.path);
+    if (wav.removable) fileRemove(wav.path);
   } else {
     std::fflush(wav.file);
   }

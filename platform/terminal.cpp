@@ -1,0 +1,102 @@
+// The terminal over POSIX termios, poll, ioctl and signals. The SDL and headless backends
+// share it.
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace {
+
+struct Terminal {
+  termios saved;
+  volatile std::sig_atomic_t raw;  // read by the signal handlers
+  bool exitHookSet;
+  StopHandler stopHandler;
+};
+
+Terminal terminal;
+
+void setRaw() {
+  termios raw = terminal.saved;
+  raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void onStopSignal(int signal) {
+  if (terminal.stopHandler) terminal.stopHandler(signal);
+}
+
+// A fault or an abort: the terminal back as it was, then the signal's own way out.
+void onFatalSignal(int signal) {
+  if (terminal.raw) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Ctrl-Z: the terminal as it was while stopped, raw again when continued.
+void onSuspend(int) {
+  bool wasRaw = terminal.raw;
+  if (wasRaw) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+  std::signal(SIGTSTP, SIG_DFL);
+  std::raise(SIGTSTP);
+  // Continued here.
+  std::signal(SIGTSTP, onSuspend);
+  if (wasRaw) setRaw();
+}
+
+}  // namespace
+
+bool streamIsTerminal(int stream) { return isatty(stream) == 1; }
+
+bool terminalKeysBegin() {
+  if (terminal.raw) return true;
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &terminal.saved) != 0) return false;
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) std::signal(signal, onFatalSignal);
+  std::signal(SIGTSTP, onSuspend);
+  if (!terminal.exitHookSet) std::atexit(terminalKeysEnd);
+  terminal.exitHookSet = true;
+  termios raw = terminal.saved;
+  raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminal.raw = 1;
+  return terminal.raw;
+}
+
+int terminalReadByte(int waitMs) {
+  if (!terminal.raw) return -1;
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, waitMs) <= 0 || !(fd.revents & POLLIN)) return -1;
+  unsigned char c = 0;
+  if (read(STDIN_FILENO, &c, 1) != 1) return -1;
+  return c;
+}
+
+void terminalKeysEnd() {
+  if (terminal.raw) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+  terminal.raw = 0;
+}
+
+int terminalColumns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+void onStopRequest(StopHandler handler) {
+  terminal.stopHandler = handler;
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
