@@ -4,14 +4,17 @@
 #   tools/setup.sh test   installs what the tests need, builds everything and runs the tests
 #   tools/setup.sh web    installs emscripten and builds the browser version into build-web/
 #   tools/setup.sh web-test  the same, then the browser version's tests (node and Chromium)
+#   tools/setup.sh windows  installs the MinGW-w64 cross compiler and builds the Windows
+#                           programs into build-windows/ with build-windows/quorvel-windows-x86_64.zip
+#   tools/setup.sh windows-test  the same, then their tests under wine
 # JOBS sets how many compile jobs and tests run at once (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-}
 case "$mode" in
-  run | test | web | web-test) ;;
-  *) echo "usage: tools/setup.sh run|test|web|web-test" >&2; exit 2 ;;
+  run | test | web | web-test | windows | windows-test) ;;
+  *) echo "usage: tools/setup.sh run|test|web|web-test|windows|windows-test" >&2; exit 2 ;;
 esac
 
 # What the programs need to build (libpng: the issue's PNG pictures, at build time and for
@@ -28,6 +31,10 @@ test_data_packages=(heroes-sound-tracks)
 # and for its tests node's capture run beside the native one and a headless Chromium.
 web_packages=(emscripten)
 web_test_packages=(chromium python3 imagemagick)
+# The Windows programs: the cross compiler and zip; for their tests wine (with its ALSA
+# driver) on an X server, and the tools that drive and watch it.
+windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 zip)
+windows_test_packages=(wine64 libasound2 unzip python3 bc xvfb xdotool x11-utils x11-xserver-utils openbox imagemagick)
 
 missing() {
   local p
@@ -67,6 +74,25 @@ if [ "$mode" = web ] || [ "$mode" = web-test ]; then
     exit 0
   fi
   tests/web/run.sh
+  exit 0
+fi
+if [ "$mode" = windows ] || [ "$mode" = windows-test ]; then
+  install "${windows_packages[@]}"
+  [ "$mode" = windows-test ] && install "${windows_test_packages[@]}"
+  # The issue is checked and embedded by the native quorvel-embed; the native quorvel-xm and
+  # capture tool are what the tests compare the Windows programs with.
+  [ -f build/CMakeCache.txt ] ||
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUORVEL_BENCHMARKS=OFF
+  ninja -C build quorvel-embed quorvel-xm quorvel-capture
+  [ -f build-windows/CMakeCache.txt ] ||
+    cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DQUORVEL_HOST_EMBED="$PWD/build/bin/quorvel-embed"
+  ninja -C build-windows
+  if [ "$mode" = windows ]; then
+    echo "Built build-windows/bin/quorvel.exe and quorvel-xm.exe and packed build-windows/quorvel-windows-x86_64.zip."
+    exit 0
+  fi
+  tests/windows/wine_test.sh build build-windows
   exit 0
 fi
 if [ "$mode" = test ]; then

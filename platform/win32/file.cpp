@@ -1,0 +1,78 @@
+// Files over CreateFileW, ReadFile and SetFilePointerEx, with UTF-8 paths turned into the
+// system's wide ones. The handle is kept in the descriptor field: kernel handles carry only
+// 32 significant bits and may be truncated and sign-extended, as the system documents, and
+// INVALID_HANDLE_VALUE becomes the closed value -1.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cerrno>
+
+#include "platform/file.h"
+#include "platform/win32/text.h"
+
+namespace {
+
+constexpr int32_t pathCapacity = 32768;  // the longest path the wide calls take
+
+HANDLE handleOf(const FileHandle* file) { return reinterpret_cast<HANDLE>(intptr_t(file->descriptor)); }
+
+}  // namespace
+
+bool fileOpenRead(FileHandle* file, const char* path) {
+  file->descriptor = -1;
+  static wchar_t widePath[pathCapacity];  // the loading thread only
+  if (!path || !wideFromUtf8(path, widePath, pathCapacity)) return false;
+  HANDLE h = CreateFileW(widePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  if (GetFileType(h) != FILE_TYPE_DISK) {  // pipes and devices are not modules
+    CloseHandle(h);
+    return false;
+  }
+  file->descriptor = int32_t(intptr_t(h));
+  return true;
+}
+
+uint32_t fileRead(FileHandle* file, void* destination, uint32_t count) {
+  if (file->descriptor == -1) return 0;
+  uint32_t done = 0;
+  while (done < count) {
+    DWORD got = 0;
+    if (!ReadFile(handleOf(file), static_cast<uint8_t*>(destination) + done, count - done, &got, nullptr) || got == 0)
+      break;
+    done += got;
+  }
+  return done;
+}
+
+uint64_t fileSeek(FileHandle* file, int64_t offset, bool relative) {
+  if (file->descriptor == -1) return 0;
+  LARGE_INTEGER size, current, zero{};
+  if (!GetFileSizeEx(handleOf(file), &size) || !SetFilePointerEx(handleOf(file), zero, &current, FILE_CURRENT)) return 0;
+  int64_t target = relative ? current.QuadPart + offset : offset;
+  if (target < 0) target = 0;
+  if (target > size.QuadPart) target = size.QuadPart;
+  LARGE_INTEGER to, result;
+  to.QuadPart = target;
+  if (!SetFilePointerEx(handleOf(file), to, &result, FILE_BEGIN)) return 0;
+  return uint64_t(result.QuadPart);
+}
+
+void fileClose(FileHandle* file) {
+  if (file->descriptor != -1) CloseHandle(handleOf(file));
+  file->descriptor = -1;
+}
+
+std::FILE* fileOpenStream(const char* path, const char* mode) {
+  static wchar_t widePath[pathCapacity];  // main thread only
+  wchar_t wideMode[8];
+  if (!path || !wideFromUtf8(path, widePath, pathCapacity) || !wideFromUtf8(mode, wideMode, 8)) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::FILE* stream = _wfopen(widePath, wideMode);
+  // The run-time refuses a directory as "permission denied"; say what it is.
+  DWORD attributes = GetFileAttributesW(widePath);
+  if (!stream && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+  return stream;
+}

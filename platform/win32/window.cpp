@@ -1,0 +1,559 @@
+// The Win32 backend's display: a registered window class and its window procedure, the
+// question as a MessageBox, a window or a full-screen display set with
+// ChangeDisplaySettingsEx, and a GDI DIB section in the display's own pixel format as the
+// draw surface. GDI rather than DirectDraw: a DIB section gives the same lockable memory
+// in the display's format and a blit to the window, it is present on every Windows and
+// under wine without a driver's emulation layer, and it needs no library loaded at run
+// time. Where the client area is larger than the frame, the section holds the frame at the
+// largest whole multiple that fits, enlarged in place after conversion, and is blitted one
+// to one, centred on black. Main thread only; the window procedure runs inside
+// createWindow and pumpMessages.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/scale.h"
+#include "platform/win32/text.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int32_t textCapacity = 512;
+constexpr int iconResource = 1;  // the program's icon in its resources
+
+struct Win32Display {
+  bool videoOpen;
+  HINSTANCE instance;
+  wchar_t className[textCapacity];
+  bool classRegistered;
+  HWND window;
+  WindowProcedure procedure;
+  void* procedureContext;
+  int32_t width;  // the frame's size
+  int32_t height;
+  int32_t scaleWanted;    // setFrameScale: 0 for the largest that fits
+  bool keysDown[keyCodeCount];  // sent down and not yet up, to be let go when the focus goes
+  bool modeChanged;       // the display runs in a mode of ours
+  DEVMODEW mode;          // that mode, set again when the program comes back to the front
+  DEVMODEW desktop;       // the desktop's mode before ours
+  bool coversScreen;      // full screen on the desktop's own mode, the frame stretched
+  bool pointerHidden;
+  // The draw surface: a DIB section of the frame at sectionScale times its size, selected
+  // into a memory device context.
+  HBITMAP bitmap;
+  HDC memory;
+  HGDIOBJ previousBitmap;
+  uint8_t* bits;
+  int32_t pitch;
+  int32_t sectionScale;
+  bool surfaceMade;
+  bool locked;
+  PixelFormat format;
+  FramePlacement place;  // where the frame lands in the client area (scale 0: shrunk)
+  RECT target;           // the frame's rectangle in the client area
+  double nextPresent;    // clockSeconds of the next refresh
+};
+
+Win32Display win;
+
+void deliver(int32_t kind, uint32_t wParam = 0, uint32_t lParam = 0) {
+  if (win.procedure) win.procedure(win.procedureContext, WindowMessage{kind, wParam, lParam});
+}
+
+void keyMessage(uint32_t virtualKey, bool down) {
+  if (virtualKey < uint32_t(keyCodeCount)) win.keysDown[virtualKey] = down;
+  deliver(down ? messageKeyDown : messageKeyUp, virtualKey);
+}
+
+// The releases of keys held while the focus goes reach whoever has it next: they are
+// let go here.
+void releaseKeys() {
+  for (int32_t k = 0; k < keyCodeCount; ++k)
+    if (win.keysDown[k]) keyMessage(uint32_t(k), false);
+}
+
+// The frame's place in a client area of w x h when it must shrink: as large as fits,
+// aspect kept, centred.
+RECT shrinkFrame(int32_t w, int32_t h) {
+  RECT r{0, 0, w, h};
+  if (int64_t(w) * win.height > int64_t(h) * win.width) {
+    int32_t fitted = int32_t(int64_t(h) * win.width / win.height);
+    r.left = (w - fitted) / 2;
+    r.right = r.left + fitted;
+  } else {
+    int32_t fitted = int32_t(int64_t(w) * win.height / win.width);
+    r.top = (h - fitted) / 2;
+    r.bottom = r.top + fitted;
+  }
+  return r;
+}
+
+void updateTarget() {
+  RECT client{0, 0, win.width, win.height};
+  if (win.window) GetClientRect(win.window, &client);
+  int32_t w = client.right - client.left, h = client.bottom - client.top;
+  if (w <= 0 || h <= 0) {
+    w = win.width;
+    h = win.height;
+  }
+  win.place = placeFrame(win.width, win.height, w, h);
+  if (win.place.scale >= 1)
+    win.target = RECT{win.place.x, win.place.y, win.place.x + win.width * win.place.scale,
+                      win.place.y + win.height * win.place.scale};
+  else
+    win.target = shrinkFrame(w, h);
+}
+
+// Client pixels to frame pixels, exact at every whole scale, clamped into the frame (the
+// position is never negative).
+void mouseMoved(LPARAM lParam) {
+  int32_t cx = int16_t(LOWORD(lParam)), cy = int16_t(HIWORD(lParam));
+  int32_t x, y;
+  if (win.place.scale >= 1) {
+    x = frameCoordinate(cx, win.place.x, win.place.scale, win.width);
+    y = frameCoordinate(cy, win.place.y, win.place.scale, win.height);
+  } else {
+    int32_t tw = win.target.right - win.target.left, th = win.target.bottom - win.target.top;
+    x = tw > 0 ? int32_t(int64_t(cx - win.target.left) * win.width / tw) : cx;
+    y = th > 0 ? int32_t(int64_t(cy - win.target.top) * win.height / th) : cy;
+    x = x < 0 ? 0 : x >= win.width ? win.width - 1 : x;
+    y = y < 0 ? 0 : y >= win.height ? win.height - 1 : y;
+  }
+  deliver(messageMouseMove, 0, uint32_t(x) | uint32_t(y) << 16);
+}
+
+void blitFrame(HDC dc) {
+  if (!win.memory) return;
+  int32_t tw = win.target.right - win.target.left, th = win.target.bottom - win.target.top;
+  int32_t sw = win.width * win.sectionScale, sh = win.height * win.sectionScale;
+  // Black around the frame, where there is room around it.
+  RECT client;
+  GetClientRect(win.window, &client);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  RECT bands[4] = {{client.left, client.top, client.right, win.target.top},
+                   {client.left, win.target.bottom, client.right, client.bottom},
+                   {client.left, win.target.top, win.target.left, win.target.bottom},
+                   {win.target.right, win.target.top, client.right, win.target.bottom}};
+  for (const RECT& band : bands)
+    if (band.right > band.left && band.bottom > band.top) FillRect(dc, &band, black);
+  if (tw == sw && th == sh) {
+    BitBlt(dc, win.target.left, win.target.top, sw, sh, win.memory, 0, 0, SRCCOPY);
+  } else {
+    // A client area smaller than the frame: shrunk, the nearest pixel for each.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, win.target.left, win.target.top, tw, th, win.memory, 0, 0, sw, sh, SRCCOPY);
+  }
+}
+
+// Back to the mode in the registry, and where the system has no registry mode to go back
+// to (wine can have none), to the mode the desktop had when ours was set.
+void restoreDesktopMode() {
+  if (!win.modeChanged) return;
+  ChangeDisplaySettingsExW(nullptr, nullptr, nullptr, 0, nullptr);
+  DEVMODEW now{};
+  now.dmSize = sizeof now;
+  if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &now) &&
+      (now.dmPelsWidth != win.desktop.dmPelsWidth || now.dmPelsHeight != win.desktop.dmPelsHeight ||
+       now.dmBitsPerPel != win.desktop.dmBitsPerPel))
+    ChangeDisplaySettingsExW(nullptr, &win.desktop, nullptr, 0, nullptr);
+}
+
+// A full-screen program that loses the front gives the desktop its mode back and steps
+// aside; it takes its mode again when it comes back.
+void fullScreenActivation(bool active) {
+  if (!win.modeChanged) return;
+  if (active) {
+    ChangeDisplaySettingsExW(nullptr, &win.mode, nullptr, CDS_FULLSCREEN, nullptr);
+    ShowWindow(win.window, SW_RESTORE);
+    SetWindowPos(win.window, HWND_TOPMOST, 0, 0, win.width, win.height, SWP_SHOWWINDOW);
+  } else {
+    ShowWindow(win.window, SW_MINIMIZE);
+    restoreDesktopMode();
+  }
+}
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      EndPaint(window, &paint);
+      deliver(messagePaint);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;  // every pixel is painted by the frame or its black bands
+    case WM_ACTIVATEAPP:
+      fullScreenActivation(wParam != 0);
+      if (!wParam) releaseKeys();
+      deliver(messageActivateApp, wParam ? 1u : 0u);
+      return 0;
+    case WM_KILLFOCUS: releaseKeys(); return 0;
+    case WM_SIZE: updateTarget(); return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      keyMessage(uint32_t(wParam & 0xFF), true);
+      // Alt+F4 goes on to the system, which turns it into the close command; F10 and Alt
+      // alone would open a window menu that this window does not have.
+      if (message == WM_SYSKEYDOWN && wParam == VK_F4) break;
+      return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: keyMessage(uint32_t(wParam & 0xFF), false); return 0;
+    case WM_SYSCHAR: return 0;  // no beep for Alt and a letter
+    case WM_CLOSE: deliver(messageClose); return 0;  // the window stays until destroyWindow
+    case WM_MOUSEMOVE: mouseMoved(lParam); return 0;
+    case WM_LBUTTONDOWN: deliver(messageLeftDown); return 0;
+    case WM_LBUTTONUP: deliver(messageLeftUp); return 0;
+    case WM_RBUTTONDOWN: deliver(messageRightDown); return 0;
+    case WM_RBUTTONUP: deliver(messageRightUp); return 0;
+    case WM_MOUSEWHEEL: {
+      // Windows counts a turn away from the reader as positive; the message counts towards.
+      int32_t notches = -int32_t(int16_t(HIWORD(wParam))) / WHEEL_DELTA;
+      if (notches != 0) deliver(messageWheel, uint32_t(notches));
+      return 0;
+    }
+    case WM_ENDSESSION:  // the user logs off or shuts down: end in the program's own order
+      if (wParam) deliver(messageClose);
+      return 0;
+    case WM_SETCURSOR:
+      if (win.pointerHidden && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
+    default: break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool modeAvailable(int32_t width, int32_t height, int32_t bitsPerPixel) {
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  for (DWORD i = 0; EnumDisplaySettingsW(nullptr, i, &mode); ++i)
+    if (int32_t(mode.dmPelsWidth) == width && int32_t(mode.dmPelsHeight) == height &&
+        int32_t(mode.dmBitsPerPel) == bitsPerPixel)
+      return true;
+  return false;
+}
+
+// The display's pixel format as the screen's device context reports it. For 16 bits the
+// channel masks are read from a bitmap compatible with the screen (5-6-5 or 5-5-5).
+PixelFormat screenFormat() {
+  PixelFormat format{0, 0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  if (!screen) return format;
+  int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  if (bits == 32) format = {32, 0xFF0000, 0xFF00, 0xFF};
+  if (bits == 24) format = {24, 0xFF0000, 0xFF00, 0xFF};
+  if (bits == 15) format = {16, 0x7C00, 0x3E0, 0x1F};
+  if (bits == 16) {
+    format = {16, 0xF800, 0x7E0, 0x1F};
+    struct {
+      BITMAPINFOHEADER header;
+      DWORD masks[256];
+    } info{};
+    info.header.biSize = sizeof info.header;
+    HBITMAP probe = CreateCompatibleBitmap(screen, 1, 1);
+    if (probe && GetDIBits(screen, probe, 0, 1, nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) &&
+        GetDIBits(screen, probe, 0, 1, nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) &&
+        info.header.biCompression == BI_BITFIELDS)
+      format = {16, info.masks[0], info.masks[1], info.masks[2]};
+    if (probe) DeleteObject(probe);
+  }
+  ReleaseDC(nullptr, screen);
+  if (bits < 15) format.bitCount = bits;  // a palette: no converter fits it
+  return format;
+}
+
+void pacePresent() {
+  int refresh = 0;
+  HDC screen = GetDC(nullptr);
+  if (screen) {
+    refresh = GetDeviceCaps(screen, VREFRESH);
+    ReleaseDC(nullptr, screen);
+  }
+  if (refresh <= 1) refresh = 60;  // 0 and 1 mean "the hardware's default"
+  double period = 1.0 / refresh;
+  double now = clockSeconds();
+  if (win.nextPresent == 0.0 || now > win.nextPresent + period) win.nextPresent = now;
+  while (now < win.nextPresent) {
+    double left = win.nextPresent - now;
+    Sleep(left > 0.002 ? DWORD((left - 0.001) * 1000.0) : 0);
+    now = clockSeconds();
+  }
+  win.nextPresent += period;
+}
+
+}  // namespace
+
+int openVideo() {
+  if (win.videoOpen) return 1;
+  // No desktop to show a window on (a service, or wine without an X server).
+  if (GetSystemMetrics(SM_CXSCREEN) <= 0 || GetSystemMetrics(SM_CYSCREEN) <= 0) return 0;
+  win.instance = GetModuleHandleW(nullptr);
+  timeBeginPeriod(1);  // Sleep(1) then lasts about a millisecond, for the pacing
+  win.videoOpen = true;
+  return 1;
+}
+
+void closeVideo() {
+  if (!win.videoOpen) return;
+  if (win.classRegistered) UnregisterClassW(win.className, win.instance);
+  win.classRegistered = false;
+  timeEndPeriod(1);
+  win.videoOpen = false;
+}
+
+int askYesNo(const char* prompt, const char* title) {
+  wchar_t widePrompt[textCapacity], wideTitle[textCapacity];
+  if (!wideFromUtf8(prompt, widePrompt, textCapacity) || !wideFromUtf8(title, wideTitle, textCapacity)) return 0;
+  // The box has no Cancel button, so Escape does not close it: N and Y answer, and Return
+  // takes the default Yes.
+  return MessageBoxW(nullptr, widePrompt, wideTitle, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES ? 1 : 0;
+}
+
+void setFrameScale(int32_t scale) { win.scaleWanted = scale < 0 ? 0 : scale; }
+
+int createWindow(const char* title, int32_t width, int32_t height, bool borderless, WindowProcedure procedure,
+                 void* context) {
+  if (!win.videoOpen || win.window) return 0;
+  wchar_t wideTitle[textCapacity];
+  if (!wideFromUtf8(title, wideTitle, textCapacity)) return 0;
+  win.procedure = procedure;
+  win.procedureContext = context;
+  win.width = width;
+  win.height = height;
+  // A whole multiple of the frame: the one asked for, else the largest that fits the
+  // desktop's work area (the screen less the taskbar).
+  int32_t scale = win.scaleWanted;
+  if (scale < 1) {
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    scale = windowScaleFor(width, height, work.right - work.left, work.bottom - work.top);
+  }
+  if (!win.classRegistered) {
+    std::memcpy(win.className, wideTitle, sizeof wideTitle);
+    WNDCLASSW windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = win.instance;
+    windowClass.hIcon = LoadIconW(win.instance, MAKEINTRESOURCEW(iconResource));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.lpszClassName = win.className;
+    win.classRegistered = RegisterClassW(&windowClass) != 0;
+  }
+  // The outer size for a client area of width x height, centred on the screen.
+  DWORD style = borderless ? WS_POPUP : WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  RECT outer{0, 0, width * scale, height * scale};
+  AdjustWindowRect(&outer, style, FALSE);
+  int32_t w = outer.right - outer.left, h = outer.bottom - outer.top;
+  int32_t x = (GetSystemMetrics(SM_CXSCREEN) - w) >> 1;
+  int32_t y = (GetSystemMetrics(SM_CYSCREEN) - h) >> 1;
+  // A popup is an application window too: it gets a taskbar button and the focus.
+  win.window = CreateWindowExW(WS_EX_APPWINDOW, win.className, wideTitle, style, x, y, w, h, nullptr, nullptr,
+                               win.instance, nullptr);
+  if (!win.window) return 0;
+  ShowWindow(win.window, SW_SHOWNORMAL);
+  SetForegroundWindow(win.window);
+  UpdateWindow(win.window);
+  updateTarget();
+  pumpMessages();
+  return 1;
+}
+
+int setFullScreenMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
+  if (!win.window) return 0;
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  mode.dmPelsWidth = DWORD(width);
+  mode.dmPelsHeight = DWORD(height);
+  mode.dmBitsPerPel = DWORD(bitsPerPixel);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+  DEVMODEW desktop{};
+  desktop.dmSize = sizeof desktop;
+  if (!win.modeChanged && EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &desktop)) {
+    desktop.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    win.desktop = desktop;
+  }
+  if (modeAvailable(width, height, bitsPerPixel) &&
+      ChangeDisplaySettingsExW(nullptr, &mode, nullptr, CDS_FULLSCREEN, nullptr) == DISP_CHANGE_SUCCESSFUL) {
+    win.mode = mode;
+    win.modeChanged = true;
+    SetWindowPos(win.window, HWND_TOPMOST, 0, 0, width, height, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  } else {
+    // A display that has or grants none of the three modes still gets a full screen: its
+    // own mode, with the frame stretched into it. Only the last depth tried falls back, so
+    // that a real mode at any depth wins.
+    if (bitsPerPixel != 16) return 0;
+    win.coversScreen = true;
+    SetWindowPos(win.window, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                 SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  }
+  SetForegroundWindow(win.window);
+  updateTarget();
+  pumpMessages();
+  return 1;
+}
+
+void destroyWindow() {
+  restoreDesktopMode();
+  win.modeChanged = false;
+  win.coversScreen = false;
+  if (win.window) DestroyWindow(win.window);
+  win.window = nullptr;
+  win.procedure = nullptr;
+  win.procedureContext = nullptr;
+  for (bool& down : win.keysDown) down = false;
+}
+
+namespace {
+
+void releaseSection() {
+  if (win.memory) {
+    if (win.previousBitmap) SelectObject(win.memory, win.previousBitmap);
+    DeleteDC(win.memory);
+  }
+  if (win.bitmap) DeleteObject(win.bitmap);
+  win.memory = nullptr;
+  win.previousBitmap = nullptr;
+  win.bitmap = nullptr;
+  win.bits = nullptr;
+}
+
+// The DIB section for the frame at the scale it is shown at now (1 when it is shrunk),
+// black; made again when the client area asks for another scale.
+bool makeSection() {
+  int32_t scale = win.place.scale >= 1 ? win.place.scale : 1;
+  if (win.bitmap && win.sectionScale == scale) return true;
+  releaseSection();
+  int32_t w = win.width * scale, h = win.height * scale;
+  struct {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+  } info{};
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = w;
+  info.header.biHeight = -h;  // top row first
+  info.header.biPlanes = 1;
+  info.header.biBitCount = WORD(win.format.bitCount);
+  info.header.biCompression = win.format.bitCount == 16 ? BI_BITFIELDS : BI_RGB;
+  info.masks[0] = win.format.redMask;
+  info.masks[1] = win.format.greenMask;
+  info.masks[2] = win.format.blueMask;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  win.bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  win.memory = win.bitmap ? CreateCompatibleDC(screen) : nullptr;
+  ReleaseDC(nullptr, screen);
+  if (!win.bitmap || !win.memory) {
+    releaseSection();
+    return false;
+  }
+  win.previousBitmap = SelectObject(win.memory, win.bitmap);
+  win.bits = static_cast<uint8_t*>(bits);
+  win.pitch = ((w * win.format.bitCount + 31) / 32) * 4;  // rows are padded to 4 bytes
+  win.sectionScale = scale;
+  std::memset(win.bits, 0, size_t(win.pitch) * size_t(h));
+  return true;
+}
+
+}  // namespace
+
+int createDrawSurface(int32_t width, int32_t height) {
+  if (!win.window || win.bitmap) return 0;
+  win.width = width;
+  win.height = height;
+  win.format = screenFormat();
+  win.surfaceMade = true;
+  // A palette display is reported, so that the caller finds no converter for it.
+  if (win.format.bitCount != 32 && win.format.bitCount != 24 && win.format.bitCount != 16) return 1;
+  updateTarget();
+  if (!makeSection()) {
+    win.surfaceMade = false;
+    return 0;
+  }
+  return 1;
+}
+
+int drawSurfaceFormat(PixelFormat* format) {
+  if (!win.surfaceMade) return 0;
+  *format = win.format;
+  return 1;
+}
+
+int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
+  if (!win.surfaceMade || win.locked) return 0;
+  updateTarget();
+  if (!makeSection()) return 0;
+  GdiFlush();  // GDI may still be reading the section for the last blit
+  // The frame's rows go to the first row of each block of scale rows; unlocking enlarges
+  // them in place.
+  *firstByte = win.bits;
+  *pitch = win.pitch * win.sectionScale;
+  win.locked = true;
+  return 1;
+}
+
+void unlockDrawSurface() {
+  if (!win.locked) return;
+  win.locked = false;
+  enlargeRows(win.bits, win.pitch, win.width, win.height, win.format.bitCount / 8, win.sectionScale);
+}
+
+void showDrawSurface() {
+  if (!win.window || !win.memory) return;
+  HDC dc = GetDC(win.window);
+  if (dc) {
+    blitFrame(dc);
+    ReleaseDC(win.window, dc);
+  }
+  pacePresent();
+}
+
+void repaintDrawSurface() {
+  if (!win.window || !win.memory) return;
+  HDC dc = GetDC(win.window);
+  if (!dc) return;
+  blitFrame(dc);
+  ReleaseDC(win.window, dc);
+}
+
+void waitForNextFrame() { pacePresent(); }
+
+void releaseDrawSurface() {
+  win.locked = false;
+  releaseSection();
+  win.surfaceMade = false;
+  win.format = PixelFormat{0, 0, 0, 0};
+}
+
+void pumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void showSystemPointer(bool show) {
+  win.pointerHidden = !show;
+  // ShowCursor keeps a count; step it until the pointer is on the asked side.
+  if (show)
+    while (ShowCursor(TRUE) < 0) {
+    }
+  else
+    while (ShowCursor(FALSE) >= 0) {
+    }
+  if (!show) SetCursor(nullptr);
+}
+
+// Keeping the display awake through the execution state, not the user's screen-saver
+// setting: that setting is global, and switching it on at the end would override a
+// user who had it off.
+void setScreenSaverEnabled(bool enabled) {
+  SetThreadExecutionState(enabled ? ES_CONTINUOUS : ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+}

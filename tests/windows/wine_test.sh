@@ -1,0 +1,285 @@
+#!/usr/bin/env bash
+# The Windows programs as a Windows reader runs them, under wine on an X server of our own
+# (Xvfb with openbox), checked against the Linux build of the same tree: the renders of
+# every module the player's tests use are byte-identical, the viewer's window shows the
+# capture tool's frames, closes with exit code 0 by Escape, its drawn close box and the
+# window's close command, its music reaches the sound device (an ALSA file PCM written by
+# this test's own .asoundrc) as the very samples of the Linux render, bad input gets the
+# Linux messages and exit codes, and a module in a folder named in other languages plays.
+#   tests/windows/wine_test.sh LINUX_BUILD WINDOWS_BUILD
+set -u
+linux=$(cd "$1" && pwd)
+windows=$(cd "$2" && pwd)
+src=$(cd "$(dirname "$0")/../.." && pwd)
+xm=$linux/bin/quorvel-xm
+capture=$linux/bin/quorvel-capture
+xm_exe=$windows/bin/quorvel-xm.exe
+viewer_exe=$windows/bin/quorvel.exe
+wine=/usr/lib/wine/wine64
+. "$src/tests/system/x11_lib.sh"
+
+failures=0
+check() {  # check WHAT COMMAND...: prints ok or FAIL with what was seen
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+
+# A wine of our own: its prefix in the build tree, its HOME (where ALSA reads .asoundrc)
+# in the work folder, no offers to install Mono or Gecko, and ALSA as the sound driver.
+export WINEPREFIX=$windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME=$work/home
+mkdir -p "$HOME"
+# One X server for every run, so that wine's desktop process and the programs share it;
+# it offers an 800 x 600 mode for the full-screen run.
+start_xvfb 24 1024x768 || exit 1
+start_wm
+xrandr --newmode 800x600_60 38.25 800 832 912 1024 600 603 607 624 -hsync +vsync >/dev/null 2>&1
+xrandr --addmode screen 800x600_60 >/dev/null 2>&1
+asound() {  # asound FILE: the default ALSA device writes what it plays to FILE
+  cat >"$HOME/.asoundrc" <<ASOUND
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$1"
+  format "raw"
+}
+ASOUND
+}
+asound "$work/none.raw"
+/usr/lib/wine/wineserver -p 60  # one server for all the runs below
+$wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1
+win() { $wine "$@"; }
+
+echo "== the programs"
+for exe in "$xm_exe" "$viewer_exe"; do
+  name=$(basename "$exe")
+  size=$(stat -c %s "$exe")
+  check "$name is under 8 MB ($size bytes)" test "$size" -lt 8388608
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/{print toupper($3)}' | sort | tr '\n' ' ')
+  others=$(echo "$dlls" | tr ' ' '\n' | grep -v -E '^(KERNEL32|USER32|GDI32|WINMM|SHELL32|MSVCRT)\.DLL$' | grep . | tr '\n' ' ')
+  check "$name imports only system DLLs ($dlls)" test -z "$others"
+  types=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/The .rsrc Resource Directory section/,/Resources start/p' |
+          awk '/^0[0-9a-f][0-9a-f]   Entry: ID:/{print $4}' | tr '\n' ' ')
+  check "$name carries an icon and a version resource (resource types $types)" \
+    sh -c "echo '$types' | grep -q 0x00000e && echo '$types' | grep -q 0x000010"
+done
+listing=$(unzip -Z1 "$windows/quorvel-windows-x86_64.zip" 2>/dev/null | sort | tr '\n' ' ')
+check "the zip holds the two programs and README.txt ($listing)" \
+  test "$listing" = "quorvel/ quorvel/README.txt quorvel/quorvel-xm.exe quorvel/quorvel.exe "
+
+echo "== renders: the same bytes as the Linux build"
+modules=("$src/content/issue/issue.xm" "$src"/tests/fuzz/seeds/*.xm "$src"/tests/fuzz/corpus_regressions/*.xm)
+for m in /usr/share/games/heroes/mod/*.xm; do [ -f "$m" ] && modules+=("$m"); done
+mkdir -p "$work/renders"
+same=0
+for m in "${modules[@]}"; do
+  n=$(basename "$m" .xm)
+  "$xm" render "$m" "$work/renders/$n-linux.wav" >/dev/null 2>&1
+  win "$xm_exe" render "$m" "$work/renders/$n-windows.wav" >/dev/null 2>&1
+  if cmp -s "$work/renders/$n-linux.wav" "$work/renders/$n-windows.wav"; then
+    same=$((same + 1))
+  else
+    echo "  $n: the renders differ ($(stat -c %s "$work/renders/$n-linux.wav" 2>/dev/null) and $(stat -c %s "$work/renders/$n-windows.wav" 2>/dev/null) bytes)"
+  fi
+done
+check "all ${#modules[@]} modules render to the same WAV files ($same the same)" test "$same" = "${#modules[@]}"
+# The tempo changes and pattern loops of the fixtures end at their song's end; the issue's
+# module goes on to 20 s of its loop as well.
+"$xm" render "$src/content/issue/issue.xm" "$work/renders/issue20-linux.wav" --seconds 20 >/dev/null 2>&1
+win "$xm_exe" render "$src/content/issue/issue.xm" "$work/renders/issue20-windows.wav" --seconds 20 >/dev/null 2>&1
+check "20 s of the issue's module render the same" cmp -s "$work/renders/issue20-linux.wav" "$work/renders/issue20-windows.wav"
+
+echo "== bad input: the Linux messages and exit codes"
+mkdir -p "$work/cases/a folder"
+cd "$work/cases" || exit 1
+echo "This is a plain text file, not a module at all." >text.xm
+: >empty.xm
+cases=("info missing.xm" "render missing.xm out.wav" "info text.xm" "render text.xm out.wav" "play text.xm"
+       "info empty.xm" "info a_folder" "render a_folder out.wav" "render $src/content/issue/issue.xm no/such/out.wav"
+       "render text.xm" "dance text.xm" "")
+for c in "${cases[@]}"; do
+  args=()
+  for a in $c; do args+=("${a//a_folder/a folder}"); done
+  "$xm" "${args[@]}" >/dev/null 2>"$work/linux.err"; lcode=$?
+  win "$xm_exe" "${args[@]}" >/dev/null 2>"$work/windows.err"; wcode=$?
+  tr -d '\r' <"$work/windows.err" >"$work/windows.err.lf"
+  check "quorvel-xm ${c:-(no arguments)}: exit code $wcode as on Linux ($lcode), the same message: $(head -n1 "$work/linux.err")" \
+    sh -c "[ $wcode = $lcode ] && cmp -s '$work/linux.err' '$work/windows.err.lf'"
+done
+cd "$src" || exit 1
+
+echo "== a module in a folder named in other languages"
+folder="$work/Musik für Ålesund/日本語の曲 — Ωμέγα"
+mkdir -p "$folder"
+cp "$src/content/issue/issue.xm" "$folder/Neon Charts ☆.xm"
+module="$folder/Neon Charts ☆.xm"
+title=$(win "$xm_exe" info "$module" 2>&1 | tr -d '\r' | awk -F':  *' '/^title:/{print $2}')
+check "info reads it (title \"$title\")" test "$title" = "Neon Charts"
+win "$xm_exe" render "$module" "$folder/render ☆.wav" --seconds 20 >/dev/null 2>&1
+check "render writes the same WAV file beside it" cmp -s "$folder/render ☆.wav" "$work/renders/issue20-linux.wav"
+
+# aligned_equal RECORDING RENDER SECONDS: the recording holds the render's samples for that
+# long, once the offset between them is found (the place where 4096 bytes of the render
+# from its first second first appear in the recording).
+aligned_equal() {
+  python3 - "$1" "$2" "$3" <<'PY'
+import sys
+rec = open(sys.argv[1], "rb").read()
+ren = open(sys.argv[2], "rb").read()[44:]
+span = int(float(sys.argv[3]) * 44100) * 4
+at = 44100 * 4
+offset = rec.find(ren[at:at + 4096])
+if offset < 0:
+    sys.exit(f"  the render's first second is nowhere in the {len(rec)} recorded bytes")
+offset -= at
+a, b = rec[max(offset, 0):], ren[max(-offset, 0):]
+n = min(len(a), len(b))
+first = next((i for i in range(0, n, 4) if a[i:i + 4] != b[i:i + 4]), n)
+print(f"  offset {offset // 4} frames; {first / 176400:.1f} s equal of {len(rec) / 176400:.1f} s recorded")
+sys.exit(0 if first >= span else 1)
+PY
+}
+
+asound "$work/play.raw"
+"$wine" "$xm_exe" play "$module" >"$work/play.log" 2>&1 &
+play_pid=$!
+for i in $(seq 1 300); do
+  [ "$(stat -c %s "$work/play.raw" 2>/dev/null || echo 0)" -ge $((12 * 176400)) ] && break
+  sleep 0.1
+done
+kill -INT "$play_pid" 2>/dev/null  # wine hands it on as the console's Ctrl-C
+for i in $(seq 1 100); do kill -0 "$play_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$play_pid" 2>/dev/null && kill -9 "$play_pid"
+wait "$play_pid"; code=$?
+check "Ctrl-C stops play with exit code 0 (got $code)" test "$code" = 0
+"$xm" render "$src/content/issue/issue.xm" "$work/renders/issue60-linux.wav" --seconds 60 >/dev/null 2>&1
+check "play sounds through WinMM: the recording equals the Linux render for 10 s" \
+  aligned_equal "$work/play.raw" "$work/renders/issue60-linux.wav" 10
+
+echo "== the viewer in a window"
+# The client area of the 800 x 600 window on a 1024 x 768 screen, centred.
+ox=112
+oy=84
+# Reference frames from the capture tool: a click skips the cover, then page 1, page 3
+# and the end of page 3, the pointer parked on the ticker bar.
+cat >"$work/ref.script" <<REF
+at 0 move 400 300
+at 90 click 12
+at 105 move 790 590
+at 150 shot $work/ref-page1.png
+at 160 press F3
+at 180 shot $work/ref-page3.png
+at 190 press End
+at 250 shot $work/ref-page3-end.png
+at 260 end
+REF
+"$capture" "$work/ref.script" >/dev/null 2>&1
+# Everything above the ticker bar, which scrolls and holds the pointer.
+for f in page1 page3 page3-end; do convert "$work/ref-$f.png" -crop 800x580+0+0 +repage "$work/ref-$f-top.png"; done
+region() { convert "$1" -crop "800x580+$ox+$oy" +repage "$2"; }
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
+same_pictures() { [ "$(differing "$1" "$2")" = 0 ]; }
+
+start_viewer() {  # start_viewer KEY: runs the viewer and answers the question with KEY
+  "$wine" "$viewer_exe" >"$work/viewer.log" 2>&1 &
+  viewer_pid=$!
+  local box
+  if box=$(window_with_title QUORVEL 40); then
+    sleep 0.5
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1
+    xdotool key "$1"
+  else
+    echo "FAIL: no question box appeared"; failures=$((failures + 1))
+  fi
+  t0=$(date +%s.%N)
+}
+at() {  # at SECONDS: sleeps until that long after the answer
+  local left
+  left=$(echo "$t0 + $1 - $(date +%s.%N)" | bc)
+  case $left in -*) ;; *) sleep "$left" ;; esac
+}
+finish_viewer() {  # finish_viewer: waits up to 10 s for the viewer to end; its exit code in $code
+  local i
+  for i in $(seq 1 100); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; wait "$viewer_pid" 2>/dev/null; code="still running"; return; fi
+  wait "$viewer_pid"
+  code=$?
+}
+press() { xdotool keydown "$1" sleep "${2:-0.15}" keyup "$1"; }
+click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.2 mouseup 1; }
+
+asound "$work/viewer.raw"
+start_viewer n
+frame=$(window_with_title QUORVEL 20)
+geometry=$(xwininfo -id "$frame" 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w "x" h "+" x "+" y}')
+check "No gives a borderless 800 x 600 window centred on the screen ($geometry)" test "$geometry" = "800x600+$ox+$oy"
+xdotool mousemove $((ox + 400)) $((oy + 300))
+at 1.5; click $((ox + 400)) $((oy + 300))
+sleep 0.2; xdotool mousemove $((ox + 789)) $((oy + 589)) sleep 0.1 mousemove $((ox + 790)) $((oy + 590))
+at 3.0; shot "$work/page1.png"; region "$work/page1.png" "$work/page1-top.png"
+check "after a click on the cover, page 1 is the capture tool's frame ($(differing "$work/page1-top.png" "$work/ref-page1-top.png") pixels differ)" \
+  same_pictures "$work/page1-top.png" "$work/ref-page1-top.png"
+press F3; sleep 0.5
+shot "$work/page3.png"; region "$work/page3.png" "$work/page3-top.png"
+check "F3: the capture tool's frame of page 3 ($(differing "$work/page3-top.png" "$work/ref-page3-top.png") pixels differ)" \
+  same_pictures "$work/page3-top.png" "$work/ref-page3-top.png"
+press End; sleep 1.5
+shot "$work/page3-end.png"; region "$work/page3-end.png" "$work/page3-end-top.png"
+check "End: the capture tool's frame of page 3's end ($(differing "$work/page3-end-top.png" "$work/ref-page3-end-top.png") pixels differ)" \
+  same_pictures "$work/page3-end-top.png" "$work/ref-page3-end-top.png"
+at 13.0
+xdotool windowactivate --sync "$frame" >/dev/null 2>&1  # the window manager's active window
+xdotool key alt+F4
+finish_viewer
+check "Alt+F4, the window's close command, ends the program with exit code 0 (got $code)" test "$code" = 0
+check "its music reached the sound device: the recording equals the Linux render for 10 s" \
+  aligned_equal "$work/viewer.raw" "$work/renders/issue60-linux.wav" 10
+
+asound "$work/none.raw"
+start_viewer n
+at 2.0; press Escape
+finish_viewer
+check "Escape ends the program with exit code 0 (got $code)" test "$code" = 0
+start_viewer n
+at 1.5; click $((ox + 400)) $((oy + 300))
+at 2.5; click $((ox + 5)) $((oy + 5))
+finish_viewer
+check "a click on the drawn close box ends the program with exit code 0 (got $code)" test "$code" = 0
+
+echo "== the viewer full screen"
+start_viewer y
+at 1.5; click 400 300
+sleep 0.2; xdotool mousemove 789 589 sleep 0.1 mousemove 790 590
+at 3.0
+size=$(xdpyinfo | awk '/dimensions:/{print $2}')
+shot "$work/full.png"
+if [ "$size" = 800x600 ]; then
+  convert "$work/full.png" -crop 800x580+0+0 +repage "$work/full-top.png"
+  check "Yes sets 800 x 600 and shows the capture tool's frame of page 1 ($(differing "$work/full-top.png" "$work/ref-page1-top.png") pixels differ)" \
+    same_pictures "$work/full-top.png" "$work/ref-page1-top.png"
+  close_x=5; close_y=5
+else
+  echo "  (the full-screen mode change is skipped: wine could not switch this Xvfb to 800 x 600, so the"
+  echo "   screen stays $size and the frame fills it, stretched with its aspect kept)"
+  bar=$(pixel "$work/full.png" 512 $((584 * 768 / 600)))
+  check "Yes shows the frame over the whole $size screen (the ticker bar's white frame at its place: $bar)" test "$bar" = FFFFFF
+  close_x=$((5 * 1024 / 800)); close_y=$((5 * 768 / 600))
+fi
+click "$close_x" "$close_y"
+finish_viewer
+check "the close box ends the full-screen program with exit code 0 (got $code)" test "$code" = 0
+for i in $(seq 1 30); do
+  size=$(xdpyinfo | awk '/dimensions:/{print $2}')
+  [ "$size" = 1024x768 ] && break
+  sleep 0.1
+done
+check "the desktop has its own mode again (1024x768; it is $size)" test "$size" = 1024x768
+stop_xvfb
+
+/usr/lib/wine/wineserver -k 2>/dev/null
+if [ "$failures" -gt 0 ]; then
+  echo "$failures checks failed; the viewer said:"; cat "$work/viewer.log"
+  echo "screenshots and recordings are in $work (kept)"; KEEP_X11_WORK=1
+  exit 1
+fi
+echo "all checks passed"
