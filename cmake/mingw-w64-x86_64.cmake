@@ -21,6 +21,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # multiply-add contraction. Windows guarantees only 16-byte stack alignment, which GCC
 # cannot raise for 32-byte AVX spills; the assembler therefore writes every aligned vector
 # move as an unaligned one.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -ffp-contract=off -Wa,-muse-unaligned-vector-move")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -ffp-contract=off -Wa,-muse-unaligned-vector-move")
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -ffp-contract=off -Wa,-muse-unaligned-vector-move -D__USE_MINGW_ANSI_STDIO=1")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -ffp-contract=off -Wa,-muse-unaligned-vector-move -D__USE_MINGW_ANSI_STDIO=1")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

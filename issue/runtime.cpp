@@ -13,7 +13,9 @@ void takeStamps(const std::string& folder, std::vector<IssueFileStamp>& stamps) 
     for (const char* name : rule.folderNames) {
       if (!name) continue;
       std::error_code error;
-      std::filesystem::path path = std::filesystem::path(folder) / name;
+      // The folder's name is UTF-8 on every system: as char8_t text the path takes it so on
+      // Windows too, rather than in the local code page.
+      std::filesystem::path path = std::filesystem::path(std::u8string(folder.begin(), folder.end())) / name;
       IssueFileStamp s{false, 0, 0};
       auto time = std::filesystem::last_write_time(path, error);
       if (!error) {

@@ -11,6 +11,7 @@
 
 #include "apps/version.h"
 #include "issue/runtime.h"
+#include "platform/arguments.h"
 #include "platform/clock.h"
 #include "viewer/viewer.h"
 
@@ -67,6 +68,7 @@ bool wholeNumber(const char* text, int32_t low, int32_t high, int32_t& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  programArguments(&argc, &argv);  // UTF-8 everywhere, so that --issue takes any folder name
   enum {
     optionScale = 256,
     optionIssue,
