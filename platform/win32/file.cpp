@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <io.h>
 
 #include "platform/file.h"
 #include "platform/win32/text.h"
@@ -70,9 +72,49 @@ std::FILE* fileOpenStream(const char* path, const char* mode) {
     errno = ENOENT;
     return nullptr;
   }
-  std::FILE* stream = _wfopen(widePath, wideMode);
-  // The run-time refuses a directory as "permission denied"; say what it is.
-  DWORD attributes = GetFileAttributesW(widePath);
-  if (!stream && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
-  return stream;
+  return _wfopen(widePath, wideMode);
+}
+
+FileKind fileKindAt(const char* path, uint64_t* size) {
+  *size = 0;
+  static wchar_t widePath[pathCapacity];  // main thread only
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!path || !wideFromUtf8(path, widePath, pathCapacity)) {
+    errno = ENOENT;
+    return fileMissing;
+  }
+  if (!GetFileAttributesExW(widePath, GetFileExInfoStandard, &data)) {
+    DWORD error = GetLastError();
+    errno = error == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    return fileMissing;
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fileDirectory;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return fileOther;
+  *size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  return fileRegular;
+}
+
+namespace {
+
+bool onDisk(std::FILE* stream) {
+  if (!stream) return false;
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK;
+}
+
+}  // namespace
+
+bool fileStreamIsRegular(std::FILE* stream) { return onDisk(stream); }
+
+bool fileStreamSeekable(std::FILE* stream) { return onDisk(stream); }
+
+void fileStreamBinary(std::FILE* stream) {
+  if (stream) _setmode(_fileno(stream), _O_BINARY);
+}
+
+void fileWritesFailPastLimits() {}
+
+bool fileRemove(const char* path) {
+  static wchar_t widePath[pathCapacity];  // main thread only
+  return path && wideFromUtf8(path, widePath, pathCapacity) && DeleteFileW(widePath);
 }

@@ -74,20 +74,28 @@ mkdir -p "$work/renders"
 same=0
 for m in "${modules[@]}"; do
   n=$(basename "$m" .xm)
-  "$xm" render "$m" "$work/renders/$n-linux.wav" >/dev/null 2>&1
-  win "$xm_exe" render "$m" "$work/renders/$n-windows.wav" >/dev/null 2>&1
-  if cmp -s "$work/renders/$n-linux.wav" "$work/renders/$n-windows.wav"; then
-    same=$((same + 1))
-  else
-    echo "  $n: the renders differ ($(stat -c %s "$work/renders/$n-linux.wav" 2>/dev/null) and $(stat -c %s "$work/renders/$n-windows.wav" 2>/dev/null) bytes)"
-  fi
+  for mode in viewer tracker; do
+    "$xm" render --mode "$mode" "$m" -o "$work/renders/$n-$mode-linux.wav" >/dev/null 2>&1
+    win "$xm_exe" render --mode "$mode" "$m" -o "$work/renders/$n-$mode-windows.wav" >/dev/null 2>&1
+    if [ "$(stat -c %s "$work/renders/$n-$mode-linux.wav" 2>/dev/null || echo 0)" -gt 44 ] &&
+      cmp -s "$work/renders/$n-$mode-linux.wav" "$work/renders/$n-$mode-windows.wav"; then
+      same=$((same + 1))
+    else
+      echo "  $n, $mode mode: the renders differ ($(stat -c %s "$work/renders/$n-$mode-linux.wav" 2>/dev/null) and $(stat -c %s "$work/renders/$n-$mode-windows.wav" 2>/dev/null) bytes)"
+    fi
+  done
 done
-check "all ${#modules[@]} modules render to the same WAV files ($same the same)" test "$same" = "${#modules[@]}"
+check "all ${#modules[@]} modules render to the same WAV files in both playback modes ($same of $((2 * ${#modules[@]})) the same)" \
+  test "$same" = "$((2 * ${#modules[@]}))"
 # The tempo changes and pattern loops of the fixtures end at their song's end; the issue's
 # module goes on to 20 s of its loop as well.
 "$xm" render "$src/content/issue/issue.xm" "$work/renders/issue20-linux.wav" --seconds 20 >/dev/null 2>&1
 win "$xm_exe" render "$src/content/issue/issue.xm" "$work/renders/issue20-windows.wav" --seconds 20 >/dev/null 2>&1
 check "20 s of the issue's module render the same" cmp -s "$work/renders/issue20-linux.wav" "$work/renders/issue20-windows.wav"
+"$xm" render --seconds 5 "$src/content/issue/issue.xm" -o - >"$work/renders/stdout-linux.wav" 2>/dev/null
+win "$xm_exe" render --seconds 5 "$src/content/issue/issue.xm" -o - >"$work/renders/stdout-windows.wav" 2>/dev/null
+check "render -o - writes the same bytes to standard output (no line-end translation)" \
+  cmp -s "$work/renders/stdout-linux.wav" "$work/renders/stdout-windows.wav"
 
 echo "== bad input: the Linux messages and exit codes"
 mkdir -p "$work/cases/a folder"
@@ -152,7 +160,9 @@ for i in $(seq 1 100); do kill -0 "$play_pid" 2>/dev/null || break; sleep 0.1; d
 kill -0 "$play_pid" 2>/dev/null && kill -9 "$play_pid"
 wait "$play_pid"; code=$?
 check "Ctrl-C stops play with exit code 0 (got $code)" test "$code" = 0
+# quorvel-xm plays in tracker mode by default; the viewer plays in viewer mode.
 "$xm" render "$src/content/issue/issue.xm" "$work/renders/issue60-linux.wav" --seconds 60 >/dev/null 2>&1
+"$xm" render --mode viewer "$src/content/issue/issue.xm" "$work/renders/issue60-viewer-linux.wav" --seconds 60 >/dev/null 2>&1
 check "play sounds through WinMM: the recording equals the Linux render for 10 s" \
   aligned_equal "$work/play.raw" "$work/renders/issue60-linux.wav" 10
 
@@ -233,7 +243,7 @@ xdotool key alt+F4
 finish_viewer
 check "Alt+F4, the window's close command, ends the program with exit code 0 (got $code)" test "$code" = 0
 check "its music reached the sound device: the recording equals the Linux render for 10 s" \
-  aligned_equal "$work/viewer.raw" "$work/renders/issue60-linux.wav" 10
+  aligned_equal "$work/viewer.raw" "$work/renders/issue60-viewer-linux.wav" 10
 
 asound "$work/none.raw"
 start_viewer n
