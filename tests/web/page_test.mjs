@@ -5,6 +5,8 @@
 // with the page hidden behind another tab, without an underrun. Prints the folder's size
 // and the first-frame, frame-rate and CPU figures.
 //   node page_test.mjs SOURCE_DIR WEB_DIR NATIVE_CAPTURE [HIDDEN_SECONDS]
+// CHROMIUM names the browser (default /usr/bin/chromium); QUORVEL_CANVAS=2d or webgl asks the
+// page for that canvas; QUORVEL_WEB_ARTIFACTS keeps the canvas screenshots in that folder.
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
