@@ -53,7 +53,7 @@ measure() {
   a=$(ticks "$vpid"); t0=$(date +%s.%N)
   sleep "$span"
   b=$(ticks "$vpid"); t1=$(date +%s.%N)
-  echo "scale=2; 100 * ($b - $a) / $hz / ($t1 - $t0)" | bc
+  printf '%.1f' "$(echo "scale=3; 100 * ($b - $a) / $hz / ($t1 - $t0)" | bc)"
 }
 window_id() { xdotool search --name '^QUORVEL$' | head -n1; }
 

@@ -23,7 +23,7 @@ Viewer viewer;
 // A script of input: at frame `frame` do `what`.
 struct Step {
   int64_t frame;
-  enum { escapeDown, escapeUp, move, buttonDown, buttonUp, close } what;
+  enum { escapeDown, escapeUp, move, buttonDown, buttonUp, close, hide, show } what;
   int32_t x = 0;
   int32_t y = 0;
 };
@@ -40,11 +40,19 @@ void feed(int64_t frame, void*) {
       case Step::buttonDown: headlessButton(true, true); break;
       case Step::buttonUp: headlessButton(true, false); break;
       case Step::close: headlessClose(); break;
+      case Step::hide: headlessActivate(false); break;
+      case Step::show: headlessActivate(true); break;
     }
   }
 }
 
-void shown(const HeadlessFrame& frame, void*) { lastFrameShown = frame.frame; }
+std::vector<uint8_t> keptFrame;  // the frame shown in pass keptPass
+int64_t keptPass = -1;
+
+void shown(const HeadlessFrame& frame, void*) {
+  lastFrameShown = frame.frame;
+  if (frame.frame == keptPass) keptFrame.assign(frame.firstByte, frame.firstByte + size_t(frame.pitch) * size_t(frame.height));
+}
 
 class FrameLoop : public ::testing::Test {
  protected:
@@ -141,6 +149,30 @@ TEST_F(FrameLoop, TheWindowsCloseCommandEndsAtTheNextExitTestInTheNormalOrder) {
   steps = {{10, Step::close}, {10, Step::close}};
   EXPECT_EQ(runViewer(viewer), 0);
   EXPECT_EQ(lastFrameShown, 9);
+}
+
+TEST_F(FrameLoop, WhileNothingCanBeSeenTheStateMovesOnAndTheFrameIsWholeWhenShownAgain) {
+  // The ticker runs from the skip at pass 61; hidden from pass 400 to 500, nothing is
+  // drawn or shown, yet the frame of pass 600 is the one of a run never hidden.
+  keptPass = 600;
+  steps = {{0, Step::move, 790, 590}, {61, Step::buttonDown}, {63, Step::buttonUp}, {700, Step::escapeDown}};
+  EXPECT_EQ(runViewer(viewer), 0);
+  std::vector<uint8_t> always = keptFrame;
+  TickerState ticker = viewer.state.ticker;
+  int64_t framesAlways = headlessFramesShown();
+
+  SetUp();
+  keptPass = 600;
+  keptFrame.clear();
+  steps = {{0, Step::move, 790, 590}, {61, Step::buttonDown}, {63, Step::buttonUp},
+           {400, Step::hide},         {500, Step::show},      {700, Step::escapeDown}};
+  EXPECT_EQ(runViewer(viewer), 0);
+  EXPECT_EQ(headlessFramesShown(), framesAlways - 100);
+  ASSERT_FALSE(always.empty());
+  EXPECT_EQ(keptFrame, always);
+  EXPECT_EQ(viewer.state.ticker.tickerPos, ticker.tickerPos);
+  EXPECT_EQ(viewer.state.ticker.tickerX, ticker.tickerX);
+  keptPass = -1;
 }
 
 TEST_F(FrameLoop, DuringTheFirstSecondTheButtonDoesNothing) {
