@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# quorvel's command line, without a display: --help and --version on standard output with
+# exit code 0, and every wrong option or value as one line and the usage on standard error
+# with exit code 2, before anything opens.
+#   command_line_test.sh QUORVEL VERSION
+set -u
+viewer=$1
+version=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-cli.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
+}
+run() { env -u DISPLAY -u WAYLAND_DISPLAY "$viewer" "$@" >"$work/out" 2>"$work/err"; code=$?; }
+
+run --help
+check "--help exits 0 (got $code)" test "$code" = 0
+check "--help prints the usage on standard output" grep -q '^usage: quorvel' "$work/out"
+check "--help names every option" bash -c "for o in --window --fullscreen --scale --no-intro --no-music --issue --watch --help --version; do grep -q -- \"\$o\" '$work/out' || exit 1; done"
+check "--help says nothing on standard error" test ! -s "$work/err"
+run --version
+check "--version prints the project's version ($(cat "$work/out"))" test "$(cat "$work/out")" = "quorvel $version" -a "$code" = 0
+
+while IFS='|' read -r words said; do
+  # shellcheck disable=SC2086
+  run $words
+  first=$(head -n1 "$work/err")
+  check "'$words': exit 2 (got $code) and '$said' (got '$first')" test "$code" = 2 -a "$first" = "$said"
+  check "'$words': the usage follows, nothing on standard output" \
+    test "$(sed -n 2p "$work/err" | cut -c1-14)" = "usage: quorvel" -a ! -s "$work/out"
+done <<'CASES'
+--bogus|quorvel: unknown option --bogus
+-x|quorvel: unknown option -x
+--scale 0|quorvel: --scale takes a whole number from 1 to 16, not 0
+--scale 17|quorvel: --scale takes a whole number from 1 to 16, not 17
+--scale 2x|quorvel: --scale takes a whole number from 1 to 16, not 2x
+--scale|quorvel: missing value for --scale
+--window --fullscreen|quorvel: --window and --fullscreen exclude each other
+--no-intro page3|quorvel: unexpected argument page3
+--watch|quorvel: --watch needs --issue DIR
+CASES
+exit $((failures > 0))
