@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -275,6 +276,22 @@ TEST(GoldenRenders, EveryPath) {
     checkAll(mixerPathInUse());
   }
   mixerUseBestPath();
+}
+
+// Not a check: with QUORVEL_WRITE_MODULES=DIR in the environment the modules built here are
+// written into DIR as NAME.xm, so that other builds of the player (the Windows one under
+// wine) can render the very same modules.
+TEST(GoldenRenders, ModulesAsFiles) {
+  const char* folder = std::getenv("QUORVEL_WRITE_MODULES");
+  if (!folder) GTEST_SKIP() << "QUORVEL_WRITE_MODULES is not set";
+  for (const ModuleKind& kind : moduleKinds) {
+    std::vector<uint8_t> bytes = writeXmModule(generatedModule(kind, 2026));
+    std::string path = std::string(folder) + "/" + kind.name + ".xm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size()) << path;
+    EXPECT_EQ(std::fclose(f), 0) << path;
+  }
 }
 
 }  // namespace
