@@ -50,8 +50,8 @@ void setFrameScale(int32_t scale);
 // Return answers Yes and Escape answers No.
 int askYesNo(const char* prompt, const char* title);
 
-// A window whose client area is width x height, centred on the screen: framed with a
-// caption, or borderless. Returns 1 on success.
+// A window whose client area is width x height times the whole multiple of setFrameScale,
+// centred on the screen: framed with a caption, or borderless. Returns 1 on success.
 int createWindow(const char* title, int32_t width, int32_t height, bool borderless,
                  WindowProcedure procedure, void* context);
 // An exclusive full-screen display of width x height at the given bits per pixel, on a
