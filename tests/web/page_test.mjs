@@ -165,24 +165,33 @@ try {
   const cdp = await page.createCDPSession();
   await cdp.send("Performance.enable");
   const metric = async (name) => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === name).value;
+  // The CPU time of the browser this test started and of every process below it.
+  const rootPid = browser.process().pid;
   const cpuTicks = () => {
-    let ticks = 0;
+    const parent = new Map(), ticks = new Map();
     for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
       try {
-        const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
-        if (!cmd.includes("chromium")) continue;
         const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-        ticks += Number(fields[11]) + Number(fields[12]);
+        parent.set(Number(pid), Number(fields[1]));
+        ticks.set(Number(pid), Number(fields[11]) + Number(fields[12]));
       } catch { /* gone meanwhile */ }
     }
-    return ticks;
+    let total = 0;
+    for (const [pid, t] of ticks) {
+      for (let p = pid, depth = 0; p > 1 && depth < 16; p = parent.get(p) || 0, depth++)
+        if (p === rootPid) {
+          total += t;
+          break;
+        }
+    }
+    return total;
   };
   const f0 = (await status()).frames, task0 = await metric("TaskDuration"), c0 = cpuTicks(), w0 = Date.now();
   await sleep(10000);
   const f1 = (await status()).frames, task1 = await metric("TaskDuration"), c1 = cpuTicks(), w1 = Date.now();
   const seconds = (w1 - w0) / 1000;
   console.log(`frames: ${((f1 - f0) / seconds).toFixed(1)} a second; page main thread busy ` +
-              `${(100 * (task1 - task0) / seconds).toFixed(1)} % of a core; all Chromium processes ` +
+              `${(100 * (task1 - task0) / seconds).toFixed(1)} % of a core; the test's Chromium, all its processes, ` +
               `${(100 * (c1 - c0) / 100 / seconds).toFixed(1)} % of a core (goal: the page at most 10 %)`);
 
   // Hidden behind another tab: the frame loop stops with the animation frames, the music
