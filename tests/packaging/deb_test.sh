@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The release packages as a distribution would take them: CPack makes the .deb and the
-# .tar.gz from a build; the .deb installs with dpkg, its programs run, its manual pages and
-# desktop entry are in place, lintian finds no error, and removing it leaves nothing behind.
-# Needs root (dpkg installs into the system).
+# The release packages as a distribution would take them: CPack makes the three .deb
+# packages (quorvel, libquorvel-xm1, libquorvel-xm-dev) and the .tar.gz from a build; they
+# install with dpkg, the programs run, the manual pages and the desktop entry are in place,
+# a program builds against the installed library, lintian finds no error, and removing them
+# leaves nothing behind. Needs root (dpkg installs into the system).
 #   deb_test.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1 src=$2
@@ -10,23 +11,28 @@ failures=0
 check() { if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; failures=$((failures + 1)); fi; }
 
 version=$(sed -n 's/^project(quorvel VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
-rm -f "$build"/quorvel_*.deb "$build"/quorvel-*.tar.gz
+rm -f "$build"/*.deb "$build"/quorvel-*.tar.gz
 (cd "$build" && cpack -G "DEB;TGZ" >cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
-deb=$(ls "$build"/quorvel_"$version"_*.deb 2>/dev/null | head -n1)
+packages=(quorvel libquorvel-xm1 libquorvel-xm-dev)
+debs=()
+for p in "${packages[@]}"; do
+  deb=$(ls "$build"/"$p"_"$version"_*.deb 2>/dev/null | head -n1)
+  check "$p $version is made" test -f "$deb"
+  [ -f "$deb" ] && debs+=("$deb")
+done
 tgz=$(ls "$build"/quorvel-"$version"-*.tar.gz 2>/dev/null | head -n1)
-check "the .deb of version $version is made" test -f "$deb"
 check "the .tar.gz is made" test -f "$tgz"
-[ -f "$deb" ] || exit 1
+[ "${#debs[@]}" = 3 ] || exit 1
 
 check "the .tar.gz holds the stripped viewer" sh -c "tar -xOzf '$tgz' --wildcards '*/bin/quorvel' | file - | grep -q stripped && ! tar -xOzf '$tgz' --wildcards '*/bin/quorvel' | file - | grep -q 'not stripped'"
-lint=$(lintian "$deb" 2>&1 | grep -E '^E: ' || true)
+lint=$(lintian "${debs[@]}" 2>&1 | grep -E '^E: ' || true)
 check "lintian reports no errors${lint:+: $lint}" test -z "$lint"
 
-dpkg -r quorvel >/dev/null 2>&1 || true
+dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true
 before=$(mktemp) after=$(mktemp)
 trap 'rm -f "$before" "$after"' EXIT
 find /usr -xdev 2>/dev/null | sort >"$before"
-check "dpkg installs it" dpkg -i "$deb" >/dev/null
+check "dpkg installs them" dpkg -i "${debs[@]}" >/dev/null
 check "quorvel --version says $version" sh -c "quorvel --version | grep -q '$version'"
 check "quorvel-xm --version says $version" sh -c "quorvel-xm --version | grep -q '$version'"
 check "quorvel-xm info reads a module" sh -c "quorvel-xm info '$src/content/issue/issue.xm' >/dev/null"
@@ -39,7 +45,11 @@ if command -v desktop-file-validate >/dev/null; then
   said=$(desktop-file-validate /usr/share/applications/quorvel.desktop 2>&1)
   check "the desktop entry validates${said:+: $said}" test -z "$said"
 fi
-check "dpkg removes it" dpkg --purge quorvel >/dev/null
+work=$(mktemp -d)
+check "a program builds against the installed library (pkg-config $(pkg-config --modversion quorvel-xm 2>/dev/null))" \
+  sh -c "cc -o '$work/example' '$src/library/example.c' \$(pkg-config --cflags --libs quorvel-xm) && '$work/example' '$src/content/issue/issue.xm' >/dev/null"
+rm -rf "$work"
+check "dpkg removes them" dpkg --purge "${packages[@]}" >/dev/null
 find /usr -xdev 2>/dev/null | sort >"$after"
 left=$(comm -13 "$before" "$after")
 check "nothing is left behind${left:+: $left}" test -z "$left"
