@@ -24,7 +24,7 @@ framework_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 # The X server tests, the sound checks, the player's real-module and fuzzing tests, and the
 # peer players the speed benchmark measures against (baselines, never linked into the programs).
 test_packages=(python3 bc xvfb xdotool xfonts-base x11-utils x11-xserver-utils openbox imagemagick sox clang libclang-rt-14-dev
-  libxmp-dev libopenmpt-dev wmctrl desktop-file-utils)
+  libxmp-dev libopenmpt-dev wmctrl desktop-file-utils lintian dpkg-dev file)
 # Game music in XM form, played by the tests as modules made by others.
 test_data_packages=(heroes-sound-tracks)
 # The browser version: Debian's emscripten (its prebuilt libraries; nothing is downloaded),
