@@ -276,6 +276,24 @@ try {
   check(bigDiffer === 0, `at ${scale}x the menu click lands on the same frame pixel: ref-page3-menu.png` +
         (bigDiffer ? ` (${bigDiffer} pixels differ)` : ""));
   await big.close();
+
+  // Escape answers No: a window, not full screen; the sound starts at the first click on the
+  // canvas at the latest (Escape is no gesture that may start it).
+  const esc = await browser.newPage();
+  await esc.setViewport({ width: 1000, height: 700 });
+  await esc.goto(url);
+  await esc.waitForSelector("#question[open]", { timeout: 30000 });
+  await esc.keyboard.press("Escape");
+  await esc.waitForFunction(() => quorvelStatus().frames > 30, { timeout: 20000 });
+  const escFull = await esc.evaluate(() => !!document.fullscreenElement);
+  const escBox = await (await esc.$("#screen")).boundingBox();
+  await esc.mouse.click(escBox.x + 400, escBox.y + 300);
+  await esc.waitForFunction(() => quorvelStatus().audio === "running" && quorvelStatus().played > 0, { timeout: 10000 })
+    .catch(() => {});
+  const escStatus = await esc.evaluate(() => quorvelStatus());
+  check(!escFull && escStatus.frames > 30, "Escape answers No: the issue in the page, not full screen");
+  check(escStatus.audio === "running" && escStatus.played > 0, `after a click the sound plays (${escStatus.audio})`);
+  await esc.close();
 } catch (e) {
   console.log(`FAIL ${e.stack || e}`);
   failures++;
