@@ -8,6 +8,11 @@
 
 namespace {
 
+// Steps that several effects share.
+void volumeSlide(Channel& channel);
+void portaStep(Channel& channel);
+bool tremorStep(Channel& channel);  // true when this tick is silent
+
 // Periods move by slides without a limit of their own; they are kept within this, which
 // no slide reaches in hours of playing, so that the arithmetic cannot overflow.
 constexpr int32_t periodLimit = 1 << 30;
@@ -488,6 +493,8 @@ const EffectHandler extendedRowEffects[extendedEffectCount] = {
     nothing,             // EFy
 };
 
+namespace {
+
 void volumeSlide(Channel& channel) {
   uint8_t x = channel.volSlideMemory >> 4;
   uint8_t y = channel.volSlideMemory & 0x0F;
@@ -497,6 +504,10 @@ void volumeSlide(Channel& channel) {
     channel.channelVolume -= y;
   channel.updateFlags |= updateVolume;
 }
+
+}  // namespace
+
+namespace {
 
 void portaStep(Channel& channel) {
   channel.periodOffset = 0;
@@ -509,6 +520,10 @@ void portaStep(Channel& channel) {
   }
 }
 
+}  // namespace
+
+namespace {
+
 bool tremorStep(Channel& channel) {
   channel.updateFlags |= updateVolume;
   int32_t c = channel.tremorCount;
@@ -519,6 +534,8 @@ bool tremorStep(Channel& channel) {
   channel.tremorCount = uint8_t(c);
   return silent;
 }
+
+}  // namespace
 
 // Volume column panning slides do not clamp: updateVoice clamps what reaches the voice.
 // They are kept within a range no slide reaches in hours, so the sum cannot overflow.

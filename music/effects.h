@@ -62,7 +62,3 @@ extern const EffectHandler extendedRowEffects[extendedEffectCount];
 
 void volumeColumnRow(EffectCall& call, uint8_t volume);
 void volumeColumnTick(EffectCall& call, uint8_t volume);
-// Shared steps.
-void portaStep(Channel& channel);
-bool tremorStep(Channel& channel);  // true when this tick is silent
-void volumeSlide(Channel& channel);

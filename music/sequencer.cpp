@@ -116,11 +116,16 @@ void processRow(Song& song, Channel* channels, Voice* voices) {
   for (int32_t c = 0; c < song.channelCount; ++c) rowChannel(song, channels[c], voices, cellAt(song, pattern, c), jumpSeen);
 }
 
+namespace {
+
+// A later tick of the current row for every used channel.
 void processTick(Song& song, Channel* channels, Voice* voices) {
   bool jumpSeen = false;
   const Pattern& pattern = currentPattern(song);
   for (int32_t c = 0; c < song.channelCount; ++c) tickChannel(song, channels[c], voices, cellAt(song, pattern, c), jumpSeen);
 }
+
+}  // namespace
 
 void advanceRow(Song& song) {
   int32_t candidate = song.nextRow >= 0 ? song.nextRow : song.row + 1;

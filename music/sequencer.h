@@ -10,8 +10,6 @@
 void processRow(Song& song, Channel* channels, Voice* voices);
 // Decides nextOrder and nextRow after processRow.
 void advanceRow(Song& song);
-// A later tick of the current row for every used channel.
-void processTick(Song& song, Channel* channels, Voice* voices);
 // One tick as renderBlock runs it: the pending position, processRow and advanceRow (or
 // processTick), then the tick count. The tick then lasts samplesPerTick frames.
 void runTick(Song& song, Channel* channels, Voice* voices);

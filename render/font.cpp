@@ -183,14 +183,9 @@ void drawLineRows(Framebuffer& frame, const TextRenderer& text, const LineRun& r
 
 }  // namespace
 
-void prepareFont(TextRenderer& text, const uint8_t palette[fontPaletteFileSize],
-                 const uint8_t bitmap[fontStripSize]) {
-  for (int32_t i = 0; i < 256; ++i)
-    text.palette.colors[i] = Color(palette[3 * i]) << 16 | Color(palette[3 * i + 1]) << 8 | Color(palette[3 * i + 2]);
-  std::memcpy(text.strip.indices, bitmap, fontStripSize);
-  prepareGlyphInk(text);
-}
+namespace {
 
+// The ink mask of every glyph, from the palette and the strip.
 void prepareGlyphInk(TextRenderer& text) {
   // A pixel is ink where its palette colour is not 0; the colour itself is never drawn.
   std::memset(text.ink.bits, 0, sizeof text.ink.bits);
@@ -202,6 +197,17 @@ void prepareGlyphInk(TextRenderer& text) {
     for (int32_t code = 0; code < 256; ++code)
       text.ink.cells[r][code] = uint16_t(inkRow(text.ink, r, glyphOffset(uint8_t(code))));
 }
+
+}  // namespace
+
+void prepareFont(TextRenderer& text, const uint8_t palette[fontPaletteFileSize],
+                 const uint8_t bitmap[fontStripSize]) {
+  for (int32_t i = 0; i < 256; ++i)
+    text.palette.colors[i] = Color(palette[3 * i]) << 16 | Color(palette[3 * i + 1]) << 8 | Color(palette[3 * i + 2]);
+  std::memcpy(text.strip.indices, bitmap, fontStripSize);
+  prepareGlyphInk(text);
+}
+
 
 void buildRowColors(TextRenderer& text) {
   const TextWindow& window = text.window;

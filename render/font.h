@@ -45,7 +45,7 @@ struct RowColorTable {
 struct TextRenderer {
   FontPalette palette;
   FontStrip strip;
-  FontInk ink;  // derived from palette and strip by prepareGlyphInk
+  FontInk ink;  // derived from palette and strip by prepareFont
   TextWindow window;
   RowColorTable rowColors;
 };
@@ -55,9 +55,6 @@ constexpr int32_t glyphOffset(uint8_t code) { return code < 32 ? 0 : (code - 32)
 
 void prepareFont(TextRenderer& text, const uint8_t palette[fontPaletteFileSize],
                  const uint8_t bitmap[fontStripSize]);
-// Rebuilds text.ink from text.palette and text.strip; prepareFont calls it, and so must
-// anyone who fills the palette or the strip directly.
-void prepareGlyphInk(TextRenderer& text);
 void buildRowColors(TextRenderer& text);  // reads text.window
 // Returns the number of characters drawn.
 int32_t drawTextLine(Framebuffer& frame, const TextRenderer& text, int32_t x, int32_t y,

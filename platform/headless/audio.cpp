@@ -190,11 +190,6 @@ uint64_t headlessAudioRecordedBytes() { return audio.recordedBytes.load(std::mem
 void headlessAudioReserve(uint64_t bytes) { audio.recording.reserve(audio.recording.size() + bytes / 2); }
 const int16_t* headlessAudioRecording() { return audio.recording.data(); }
 
-void headlessAudioClearRecording() {
-  audio.recording.clear();
-  audio.recordedBytes = 0;
-}
-
 bool headlessAudioWriteWav(const char* path) {
   if (audio.recording.size() * 2 > headlessWavMaxDataBytes) return false;
   std::FILE* file = std::fopen(path, "wb");

@@ -25,7 +25,6 @@ void headlessAudioReserve(uint64_t bytes);
 // The recording: 16-bit stereo frames, left first. Valid until the next reset or open.
 // Read it only while the device is closed or the player's output thread is stopped.
 const int16_t* headlessAudioRecording();
-void headlessAudioClearRecording();
 // Most sound bytes a WAV file can say it holds: its sizes are 32-bit and the RIFF size
 // counts 36 bytes of header besides the data; whole frames only.
 constexpr uint64_t headlessWavMaxDataBytes = (0xFFFFFFFFull - 36) / 4 * 4;
