@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -62,8 +64,14 @@ SdlDisplay sdl;
 // it into the window's close command, so the program ends in its own order. The handlers
 // stay for the rest of the run, so a second signal during shutdown only sets it again.
 volatile std::sig_atomic_t endSignalled = 0;
+// Until the window exists (the question box is up) there is nothing to take down and no
+// pump to hear the signal: the program ends at once.
+volatile std::sig_atomic_t windowLive = 0;
 
-void noteEndSignal(int) { endSignalled = 1; }
+void noteEndSignal(int) {
+  if (!windowLive) _exit(0);
+  endSignalled = 1;
+}
 
 void catchEndSignals() {
   struct sigaction action = {};
@@ -425,6 +433,7 @@ int createWindow(const char* title, int32_t width, int32_t height, bool borderle
   sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
                                 flags);
   if (!sdl.window) return 0;
+  windowLive = 1;
   watchVisibility();
   SDL_RaiseWindow(sdl.window);
   pumpMessages();

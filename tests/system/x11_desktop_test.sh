@@ -22,8 +22,19 @@ same_pictures() { [ "$(differing "$1" "$2")" = 0 ]; }
 start_viewer() {  # start_viewer OPTIONS...: the viewer, silent, and its window's id in $win
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" "$@" >"$work/viewer.log" 2>&1 &
   viewer_pid=$!
-  win=$(window_with_title QUORVEL 15) || { echo "FAIL: no window appeared"; failures=$((failures + 1)); }
+  win=$(window_of "$viewer_pid") || { echo "FAIL: no window appeared"; failures=$((failures + 1)); }
   sleep 1
+}
+# window_of PID: the id of the viewer's own window (a window of an earlier run may linger
+# for a moment under the same title).
+window_of() {
+  local i id
+  for i in $(seq 1 150); do
+    id=$(xdotool search --pid "$1" --name '^QUORVEL$' 2>/dev/null | head -n1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
 }
 # ends_within_a_second: waits up to 1 s for the viewer to end; its exit code in $code.
 ends_within_a_second() {
@@ -75,6 +86,13 @@ for way in alt-f4 wmctrl SIGTERM SIGINT SIGHUP; do
   ends_within_a_second
   check "$way ends the viewer with exit code 0 within a second (got $code)" test "$code" = 0
 done
+# While the question box waits for its answer there is nothing to take down yet.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+window_of "$viewer_pid" >/dev/null
+kill -TERM "$viewer_pid"
+ends_within_a_second
+check "SIGTERM while the question box is up ends the viewer with 0 (got $code)" test "$code" = 0
 # A second signal while the first is being acted on does no harm.
 start_viewer --window --no-intro
 kill -TERM "$viewer_pid"; kill -TERM "$viewer_pid" 2>/dev/null
@@ -94,7 +112,7 @@ check "and one line that says so: $(head -c 200 "$work/nodisplay.err")" \
   test "$(wc -l <"$work/nodisplay.err")" = 1 -a "$(grep -c '^quorvel: cannot open a display (.*); set DISPLAY, or use quorvel-capture' "$work/nodisplay.err")" = 1
 SDL_AUDIODRIVER=no-such-device "$viewer" --window --no-intro 2>"$work/nosound.err" >/dev/null &
 viewer_pid=$!
-win=$(window_with_title QUORVEL 15)
+win=$(window_of "$viewer_pid")
 check "without a sound device the viewer still opens its window" test -n "$win"
 kill -TERM "$viewer_pid"; ends_within_a_second
 check "and says so in one line, nothing else: $(head -c 200 "$work/nosound.err")" \
