@@ -333,30 +333,21 @@ void extendedTick(EffectCall& call) {
   }
 }
 
+// A slide's step within 0..top: up by the memory's x, or down by its y when x is 0.
+int32_t slidWithin(int32_t value, uint8_t memory, int32_t top) {
+  uint8_t x = memory >> 4;
+  uint8_t y = memory & 0x0F;
+  if (x) return value + x > top ? top : value + x;
+  return value - y < 0 ? 0 : value - y;
+}
+
 void globalVolumeSlideTick(EffectCall& call) {
-  Song& song = call.song;
-  uint8_t x = song.globalSlideMemory >> 4;
-  uint8_t y = song.globalSlideMemory & 0x0F;
-  if (x) {
-    song.globalVolume += x;
-    if (song.globalVolume > 64) song.globalVolume = 64;
-  } else {
-    song.globalVolume -= y;
-    if (song.globalVolume < 0) song.globalVolume = 0;
-  }
+  call.song.globalVolume = slidWithin(call.song.globalVolume, call.song.globalSlideMemory, 64);
 }
 
 void panningSlideTick(EffectCall& call) {
   Channel& c = call.channel;
-  uint8_t x = c.panSlideMemory >> 4;
-  uint8_t y = c.panSlideMemory & 0x0F;
-  if (x) {
-    c.channelPanning += x;
-    if (c.channelPanning > 255) c.channelPanning = 255;
-  } else {
-    c.channelPanning -= y;
-    if (c.channelPanning < 0) c.channelPanning = 0;
-  }
+  c.channelPanning = slidWithin(c.channelPanning, c.panSlideMemory, 255);
   c.updateFlags |= updatePanning;
 }
 

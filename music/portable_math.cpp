@@ -67,26 +67,22 @@ Wide expSeries(Wide y) {
   return sum;
 }
 
-// sin r and cos r for |r| up to pi / 4, by their series.
-Wide sinSeries(Wide r) {
-  Wide r2 = multiply(r, r);
+// 1 - r2 / (top (top - 1)) (1 - r2 / ((top - 2) (top - 3)) (1 - ...)), nested from the
+// inside out down to the factor of 2 or 3: the series of cos r (top even) and of sin r / r
+// (top odd).
+Wide alternatingSeries(Wide r2, int top) {
   Wide sum{1.0, 0.0};
-  for (int n = 29; n >= 3; n -= 2) {
-    Wide t = divide(multiply(sum, r2), double(n) * double(n - 1));
-    sum = add(Wide{1.0, 0.0}, Wide{-t.hi, -t.lo});
-  }
-  return multiply(sum, r);
-}
-
-Wide cosSeries(Wide r) {
-  Wide r2 = multiply(r, r);
-  Wide sum{1.0, 0.0};
-  for (int n = 28; n >= 2; n -= 2) {
+  for (int n = top; n >= 2; n -= 2) {
     Wide t = divide(multiply(sum, r2), double(n) * double(n - 1));
     sum = add(Wide{1.0, 0.0}, Wide{-t.hi, -t.lo});
   }
   return sum;
 }
+
+// sin r and cos r for |r| up to pi / 4, by their series.
+Wide sinSeries(Wide r) { return multiply(alternatingSeries(multiply(r, r), 29), r); }
+
+Wide cosSeries(Wide r) { return alternatingSeries(multiply(r, r), 28); }
 
 double powerOfTwo(int32_t e) {  // e within -1022..1023
   uint64_t bits = uint64_t(e + 1023) << 52;
