@@ -32,6 +32,52 @@ for script in "$src/apps/quorvel-capture/tour.script" "$src"/tests/golden/*.scri
   echo "$name: $files files compared"
 done
 
+# An issue folder (--issue) with its pictures as PNG in every colour type, depth and
+# interlacing: node's own PNG reader gives the pixels libpng gives the native tool. A
+# truncated or damaged PNG fails in both, with the folder's exit code.
+example="$src/content/example"
+if [ -d "$example" ] && command -v convert >/dev/null; then
+  pics="$work/pictures"
+  mkdir -p "$pics"
+  printf 'at 0 move 400 400\nat 200 shot cover.png\nat 240 click 2\nat 300 shot inside.png\nat 310 end\n' > "$pics/shots.script"
+  i="$example/interface.png" s="$example/splash.png"
+  convert "$i" PNG8:"$pics/palette8.png"
+  convert "$i" -colors 12 PNG8:"$pics/palette4.png"
+  convert "$s" -interlace PNG "$pics/interlaced.png"
+  convert "$s" -alpha set -channel A -evaluate set 50% PNG32:"$pics/rgba8.png"
+  convert "$i" -depth 16 -interlace PNG PNG64:"$pics/rgba16-interlaced.png"
+  convert -size 800x600 xc: +noise Random -depth 16 PNG48:"$pics/rgb16-noise.png"
+  convert -size 800x600 xc: +noise Random -depth 16 -colorspace Gray -define png:color-type=0 "$pics/gray16.png"
+  convert "$s" -colorspace Gray -alpha set -depth 16 -define png:color-type=4 "$pics/grayalpha16.png"
+  convert "$i" -colorspace Gray -define png:color-type=0 -define png:bit-depth=4 "$pics/gray4.png"
+  convert "$s" -colorspace Gray -threshold 50% -define png:bit-depth=1 -define png:color-type=0 "$pics/gray1.png"
+  head -c $(($(stat -c %s "$i") / 2)) "$i" > "$pics/truncated.png"
+  cp "$i" "$pics/damaged.png"
+  printf '\377\377\377\377' | dd of="$pics/damaged.png" bs=1 seek=200 conv=notrunc 2>/dev/null
+  for picture in "$pics"/*.png; do
+    name=$(basename "$picture" .png)
+    folder="$pics/$name-folder"
+    cp -r "$example" "$folder"
+    cp "$picture" "$folder/interface.png"
+    cp "$picture" "$folder/splash.png"
+    mkdir -p "$pics/$name-native" "$pics/$name-web"
+    set +e
+    (cd "$pics/$name-native" && "$native" --issue "$folder" "$pics/shots.script" >/dev/null 2>&1); want=$?
+    (cd "$pics/$name-web" && node "$web" --issue "$folder" "$pics/shots.script" >/dev/null 2>&1); got=$?
+    set -e
+    if [ "$want" != "$got" ]; then
+      echo "FAIL PNG $name: native ends with $want, node with $got"
+      failed=1
+      continue
+    fi
+    for f in "$pics/$name-native"/*; do
+      [ -e "$f" ] || continue
+      cmp -s "$f" "$pics/$name-web/$(basename "$f")" || { echo "FAIL PNG $name: $(basename "$f") differs"; failed=1; }
+    done
+  done
+  echo "PNG pictures: $(ls "$pics"/*.png | wc -l) kinds compared"
+fi
+
 # No script, a missing one, a malformed one: the exit code and the message are the native tool's.
 printf 'at x shot a.png\n' > "$work/bad.script"
 for args in "" "$work/missing.script" "$work/bad.script"; do
