@@ -173,31 +173,31 @@ struct EightFrames {
 };
 
 // The pairs of the eight frames, in the lanes' order. Two ways:
-// - slowSteps (forward steps below one sample a frame): a frame's integer part is its
-//   predecessor's or one more, so one 64-bit load of four values at frames 0, 2, 4 and 6
-//   holds the pairs of those frames and of the next ones too; a byte shuffle moves an odd
-//   frame's pair one value on where its fraction wrapped (it is then below its
+// - nearSteps (forward steps below two samples a frame): a frame's integer part is its
+//   predecessor's plus the step's integer part (0 or 1) or one more, so one 64-bit load of
+//   four values at frames 0, 2, 4 and 6 holds the pairs of those frames and of the next ones
+//   too; a byte shuffle moves an odd frame's pair on by the step's integer part (oddShift,
+//   set once per call) and one value more where its fraction wrapped (it is then below its
 //   predecessor's).
 // - otherwise each pair is read with a 32-bit load and inserted (a gather measured much
 //   slower here, and so did storing the pairs to memory and loading the vector back, and
 //   16-byte loads around each half with a computed byte shuffle).
-template <bool slowSteps>
+template <bool nearSteps>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i fetchPairs(const int16_t* data, uint64_t e,
-                                                                       uint64_t evenDelta, __m256i fractions) {
+                                                                       uint64_t evenDelta, __m256i fractions,
+                                                                       __m256i pairControl, __m256i wrapBelow) {
   constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-  if (slowSteps) {
+  if (nearSteps) {
     auto at = [&](int32_t k) { return data + int32_t(uint32_t((e + uint64_t(k) * evenDelta) >> 32)); };
     __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(0)));
     low = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(at(4))));
     __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(2)));
     high = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(high), reinterpret_cast<const double*>(at(6))));
     __m256i values = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-    // Each lane's predecessor in frame order: itself for frames 0, 4, 2, 6.
-    __m256i before = _mm256_shuffle_epi32(fractions, _MM_SHUFFLE(2, 2, 0, 0));
-    __m256i same = _mm256_cmpeq_epi32(_mm256_max_epu32(fractions, before), fractions);  // no wrap
-    const __m256i firstPair = _mm256_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11, 0, 1, 2, 3, 0, 1, 2,
-                                               3, 8, 9, 10, 11, 8, 9, 10, 11);
-    __m256i control = _mm256_add_epi8(firstPair, _mm256_andnot_si256(same, _mm256_set1_epi32(0x02020202)));
+    // An odd frame's fraction wrapped when it is below the step's: the halves (below 2^31)
+    // compare as signed numbers, and frames 0, 4, 2, 6 compare with 0, so never.
+    __m256i wrapped = _mm256_cmpgt_epi32(wrapBelow, _mm256_srli_epi32(fractions, 1));
+    __m256i control = _mm256_add_epi8(pairControl, _mm256_and_si256(wrapped, _mm256_set1_epi32(0x02020202)));
     return _mm256_shuffle_epi8(values, control);
   }
   auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
@@ -211,11 +211,13 @@ template <bool slowSteps>
 // (exactly, a power of two), so each product is the per-frame rule's product, bit for bit.
 constexpr float valueScale = 65536.0f;
 
-template <bool slowSteps>
+template <bool nearSteps>
 [[gnu::target("avx2"), gnu::always_inline]] inline EightFrames interpolateEight(const int16_t* data, uint64_t e,
                                                                                  uint64_t evenDelta,
-                                                                                 __m256i fractions) {
-  __m256i both = fetchPairs<slowSteps>(data, e, evenDelta, fractions);
+                                                                                 __m256i fractions,
+                                                                                 __m256i pairControl,
+                                                                                 __m256i wrapBelow) {
+  __m256i both = fetchPairs<nearSteps>(data, e, evenDelta, fractions, pairControl, wrapBelow);
   __m256 a = _mm256_cvtepi32_ps(_mm256_slli_epi32(both, 16));                                 // data[p] x 2^16
   __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(both, _mm256_set1_epi32(int32_t(0xFFFF0000u))));  // data[p + 1] x 2^16
   __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(2.0f * fractionScale));
@@ -225,7 +227,7 @@ template <bool slowSteps>
 
 // Whole groups of eight frames from even; steady gains when stepLeft and stepRight are not
 // used (ramp false), else the ramp's gains from frame index j on.
-template <bool ramp, bool slowSteps>
+template <bool ramp, bool nearSteps>
 [[gnu::target("avx2"), gnu::always_inline]] inline int32_t eights(const int16_t* data, uint64_t* even,
                                                                    uint64_t evenDelta, int32_t n, float** out,
                                                                    float left, float right, float stepLeft,
@@ -238,6 +240,16 @@ template <bool ramp, bool slowSteps>
                                         int32_t(f0 + 2 * d), int32_t(f0 + 3 * d), int32_t(f0 + 6 * d),
                                         int32_t(f0 + 7 * d));
   const __m256i advance = _mm256_set1_epi32(int32_t(8 * d));
+  // The byte shuffle's start: frames 0, 4, 2, 6 take the first four bytes of their load
+  // (lanes 0, 2 of each half), the odd frames the same moved on by the step's integer part.
+  const __m256i pairControl = _mm256_add_epi8(
+      _mm256_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11, 0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9,
+                       10, 11),
+      evenDelta >= stepOne ? _mm256_setr_epi32(0, 0x02020202, 0, 0x02020202, 0, 0x02020202, 0, 0x02020202)
+                           : _mm256_setzero_si256());
+  // Half the step's fraction in the odd frames' lanes, 0 in the others.
+  const __m256i wrapBelow = _mm256_setr_epi32(0, int32_t(d >> 1), 0, int32_t(d >> 1), 0, int32_t(d >> 1), 0,
+                                              int32_t(d >> 1));
   const float l = left / valueScale, r = right / valueScale;
   const float sl = stepLeft / valueScale, sr = stepRight / valueScale;
   const __m256 gains = _mm256_setr_ps(l, r, l, r, l, r, l, r);
@@ -249,7 +261,7 @@ template <bool ramp, bool slowSteps>
   float* o = *out;
   int32_t j = 0;
   for (; j + 7 < n; j += 8) {
-    EightFrames v = interpolateEight<slowSteps>(data, e, evenDelta, fractions);
+    EightFrames v = interpolateEight<nearSteps>(data, e, evenDelta, fractions, pairControl, wrapBelow);
     __m256 gainsFirst = gains, gainsSecond = gains;
     if (ramp) {
       gainsFirst = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(indexFirst), steps));
@@ -272,7 +284,7 @@ template <bool ramp, bool slowSteps>
                                             float* out, float left, float right) {
   uint64_t even = position & ~uint64_t(1);
   const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
-  int32_t j = evenDelta < stepOne ? eights<false, true>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f)
+  int32_t j = evenDelta < 2 * stepOne ? eights<false, true>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f)
                                   : eights<false, false>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f);
   j = steadyFours(data, &even, evenDelta, j, n, &out, left, right);
   position = afterVectorFrames(position, even, evenDelta, delta, j, n);
@@ -283,7 +295,7 @@ template <bool ramp, bool slowSteps>
                                             float* out, float left, float right, float stepLeft, float stepRight) {
   uint64_t even = position & ~uint64_t(1);
   const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
-  int32_t j = evenDelta < stepOne
+  int32_t j = evenDelta < 2 * stepOne
                   ? eights<true, true>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight)
                   : eights<true, false>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight);
   j = rampedFours(data, &even, evenDelta, j, n, &out, left, right, stepLeft, stepRight);
