@@ -89,6 +89,10 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
   int64_t length = int64_t(sample->length) << 32;
   int64_t loopStart = int64_t(sample->loopStart) << 32;
   int64_t loopEnd = (int64_t(sample->loopStart) + int64_t(sample->loopLength)) << 32;
+  // The gains outside a ramp stay the same for the whole call.
+  const float unit = 255.0f * float(1u << voice.gainShift);
+  const float steadyLeft = float(voice.targetLeft) / unit;
+  const float steadyRight = float(voice.targetRight) / unit;
   while (remaining > 0) {
     int64_t position = signedPosition(voice);
     // Only a position that the mixer itself could have produced is played from.
@@ -116,7 +120,9 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
     // exact division below, so that no frame lands past the bound.
     if ((uint64_t(distance) >> 32) < (uint64_t(1) << 24) && stepBy8 <= 0xFFFFFFFFu) {
       uint64_t scaled = uint64_t(distance) >> 8;
-      k = (scaled + divisor - 1) / divisor;
+      // ceil(scaled / divisor) > remaining exactly when scaled > remaining x divisor: the
+      // division is left out while the bound lies beyond the call's frames.
+      k = scaled > uint64_t(remaining) * divisor ? uint64_t(remaining) + 1 : (scaled + divisor - 1) / divisor;
     } else {
       // A bound this far away is still checked, so that no sample is read past its end.
       uint64_t step = voice.step ? voice.step : 1;
@@ -148,9 +154,8 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
     if (ramp && voice.rampFrames < n) n = voice.rampFrames;
     // 5. Mix.
     int64_t delta = voice.backward ? -int64_t(voice.step) : int64_t(voice.step);
-    float unit = 255.0f * float(1u << voice.gainShift);
-    float left = ramp ? float(voice.currentLeft) / unit : float(voice.targetLeft) / unit;
-    float right = ramp ? float(voice.currentRight) / unit : float(voice.targetRight) / unit;
+    float left = ramp ? float(voice.currentLeft) / unit : steadyLeft;
+    float right = ramp ? float(voice.currentRight) / unit : steadyRight;
     if (n > 0 && !ramp && voice.targetLeft == 0 && voice.targetRight == 0) {
       // A silent voice (a note's old voice after its fade, say) only moves on: every frame
       // would add a zero, which leaves every nonzero sum as it is and turns a zero sum at
