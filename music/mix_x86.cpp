@@ -204,11 +204,13 @@ template <bool nearSteps>
   return _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
 }
 
-// The values are taken at 65536 times their size, as the 32-bit words that hold data[p]
-// (or data[p + 1]) in their top half: no sign extension is needed, and since every step of
-// the interpolation is exact or a rounding of a value 2^16 times larger, the result is
-// exactly 2^16 times the interpolated value. The gains are taken 2^16 times smaller
-// (exactly, a power of two), so each product is the per-frame rule's product, bit for bit.
+// The values are taken at 65536 times their size: data[p] as the 32-bit word that holds it
+// in its top half (no sign extension needed), and the difference data[p + 1] - data[p],
+// exact in 32 bits (one multiply-add of the two 16-bit halves by -1 and 1), with the
+// fraction taken 2^16 times larger. Every step of the interpolation is then exact or a
+// rounding of a value 2^16 times larger, so the result is exactly 2^16 times the
+// interpolated value. The gains are taken 2^16 times smaller (exactly, a power of two), so
+// each product is the per-frame rule's product, bit for bit.
 constexpr float valueScale = 65536.0f;
 
 template <bool nearSteps>
@@ -218,10 +220,11 @@ template <bool nearSteps>
                                                                                  __m256i pairControl,
                                                                                  __m256i wrapBelow) {
   __m256i both = fetchPairs<nearSteps>(data, e, evenDelta, fractions, pairControl, wrapBelow);
-  __m256 a = _mm256_cvtepi32_ps(_mm256_slli_epi32(both, 16));                                 // data[p] x 2^16
-  __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(both, _mm256_set1_epi32(int32_t(0xFFFF0000u))));  // data[p + 1] x 2^16
-  __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(2.0f * fractionScale));
-  __m256 value = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), f));
+  __m256 a = _mm256_cvtepi32_ps(_mm256_slli_epi32(both, 16));  // data[p] x 2^16
+  __m256 difference = _mm256_cvtepi32_ps(_mm256_madd_epi16(both, _mm256_set1_epi32(0x0001FFFF)));
+  __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)),
+                           _mm256_set1_ps(2.0f * valueScale * fractionScale));
+  __m256 value = _mm256_add_ps(a, _mm256_mul_ps(difference, f));
   return {_mm256_unpacklo_ps(value, value), _mm256_unpackhi_ps(value, value)};
 }
 
