@@ -12,6 +12,7 @@
 #define NOMINMAX
 #include <windows.h>
 #include <mmsystem.h>
+#include <ddraw.h>
 
 #include <cstring>
 
@@ -240,8 +241,33 @@ bool modeAvailable(int32_t width, int32_t height, int32_t bitsPerPixel) {
   return false;
 }
 
+// The display mode's pixel format as DirectDraw reports it, its library loaded at run time
+// for this question only: GDI tells the bit count but not whether 16 bits are 5-6-5 or
+// 5-5-5 (its compatible bitmaps need not have the screen's masks). False without it.
+bool directDrawFormat(PixelFormat* format) {
+  using Create = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown*);
+  HMODULE library = LoadLibraryW(L"ddraw.dll");
+  if (!library) return false;
+  bool found = false;
+  auto create = reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(library, "DirectDrawCreate")));
+  LPDIRECTDRAW directDraw = nullptr;
+  if (create && create(nullptr, &directDraw, nullptr) >= 0 && directDraw) {
+    DDSURFACEDESC mode{};
+    mode.dwSize = sizeof mode;
+    if (directDraw->GetDisplayMode(&mode) >= 0 && (mode.ddpfPixelFormat.dwFlags & DDPF_RGB)) {
+      const DDPIXELFORMAT& f = mode.ddpfPixelFormat;
+      *format = {int32_t(f.dwRGBBitCount == 15 ? 16 : f.dwRGBBitCount), f.dwRBitMask, f.dwGBitMask, f.dwBBitMask};
+      found = true;
+    }
+    directDraw->Release();
+  }
+  FreeLibrary(library);
+  return found;
+}
+
 // The display's pixel format as the screen's device context reports it. For 16 bits the
-// channel masks are read from a bitmap compatible with the screen (5-6-5 or 5-5-5).
+// channel masks come from DirectDraw where it is there, else from a bitmap compatible
+// with the screen.
 PixelFormat screenFormat() {
   PixelFormat format{0, 0, 0, 0};
   HDC screen = GetDC(nullptr);
@@ -250,7 +276,10 @@ PixelFormat screenFormat() {
   if (bits == 32) format = {32, 0xFF0000, 0xFF00, 0xFF};
   if (bits == 24) format = {24, 0xFF0000, 0xFF00, 0xFF};
   if (bits == 15) format = {16, 0x7C00, 0x3E0, 0x1F};
-  if (bits == 16) {
+  PixelFormat reported;
+  if (bits == 16 && directDrawFormat(&reported) && reported.bitCount == 16) {
+    format = reported;
+  } else if (bits == 16) {
     format = {16, 0xF800, 0x7E0, 0x1F};
     struct {
       BITMAPINFOHEADER header;

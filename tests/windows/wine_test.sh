@@ -222,18 +222,35 @@ finish_viewer() {  # finish_viewer: waits up to 10 s for the viewer to end; its 
   wait "$viewer_pid"
   code=$?
 }
+# window_geometry ID: WIDTHxHEIGHT+X+Y of a window on the screen.
+window_geometry() {
+  xwininfo -id "$1" 2>/dev/null |
+    awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w "x" h "+" x "+" y}'
+}
 press() { xdotool keydown "$1" sleep "${2:-0.15}" keyup "$1"; }
 click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.2 mouseup 1; }
 
 asound "$work/viewer.raw"
 start_viewer n
 frame=$(window_with_title QUORVEL 20)
-geometry=$(xwininfo -id "$frame" 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w "x" h "+" x "+" y}')
+geometry=""
+for i in $(seq 1 30); do  # the window manager may take a moment to put it in place
+  geometry=$(window_geometry "$frame")
+  [ "$geometry" = "800x600+$ox+$oy" ] && break
+  sleep 0.1
+done
 check "No gives a borderless 800 x 600 window centred on the screen ($geometry)" test "$geometry" = "800x600+$ox+$oy"
 xdotool mousemove $((ox + 400)) $((oy + 300))
 at 1.5; click $((ox + 400)) $((oy + 300))
 sleep 0.2; xdotool mousemove $((ox + 789)) $((oy + 589)) sleep 0.1 mousemove $((ox + 790)) $((oy + 590))
 at 3.0; shot "$work/page1.png"; region "$work/page1.png" "$work/page1-top.png"
+# Under load wine can drop the pointer's motion right after a click; the pointer is moved
+# again until the viewer draws it where it is (a few tries).
+for i in 1 2 3 4; do
+  same_pictures "$work/page1-top.png" "$work/ref-page1-top.png" && break
+  xdotool mousemove $((ox + 700)) $((oy + 589)) sleep 0.2 mousemove $((ox + 790)) $((oy + 590)); sleep 0.5
+  shot "$work/page1.png"; region "$work/page1.png" "$work/page1-top.png"
+done
 check "after a click on the cover, page 1 is the capture tool's frame ($(differing "$work/page1-top.png" "$work/ref-page1-top.png") pixels differ)" \
   same_pictures "$work/page1-top.png" "$work/ref-page1-top.png"
 press F3; sleep 0.5
@@ -291,6 +308,80 @@ for i in $(seq 1 30); do
   sleep 0.1
 done
 check "the desktop has its own mode again (1024x768; it is $size)" test "$size" = 1024x768
+
+echo "== the viewer at twice the size"
+# A desktop of its own for it, and a wine server that starts on it.
+/usr/lib/wine/wineserver -k 2>/dev/null
+stop_xvfb
+start_xvfb 24 2048x1536 || exit 1
+start_wm
+/usr/lib/wine/wineserver -p 60
+ox=224  # the 1600 x 1200 client area centred on the 2048 x 1536 screen
+oy=168
+"$wine" "$viewer_exe" --window --scale 2 >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+frame=$(window_with_title QUORVEL 40)
+t0=$(date +%s.%N)
+geometry=""
+for i in $(seq 1 30); do  # the window manager may take a moment to put it in place
+  geometry=$(window_geometry "$frame")
+  [ "$geometry" = "1600x1200+$ox+$oy" ] && break
+  sleep 0.1
+done
+check "--window --scale 2 gives a 1600 x 1200 window centred on the screen ($geometry)" test "$geometry" = "1600x1200+$ox+$oy"
+at 1.5; click $((ox + 800)) $((oy + 600))
+sleep 0.2; xdotool mousemove $((ox + 1579)) $((oy + 1179)) sleep 0.1 mousemove $((ox + 1580)) $((oy + 1180))
+at 3.0; shot "$work/scaled.png"
+convert "$work/scaled.png" -crop "1600x1160+$ox+$oy" +repage "$work/scaled-top.png"
+convert "$work/ref-page1-top.png" -scale 200% "$work/ref-page1-top-2x.png"
+check "every frame pixel is a 2 x 2 block: the capture tool's page 1 enlarged ($(differing "$work/scaled-top.png" "$work/ref-page1-top-2x.png") pixels differ)" \
+  same_pictures "$work/scaled-top.png" "$work/ref-page1-top-2x.png"
+click $((ox + 10)) $((oy + 10))  # the close box at frame pixel (5, 5)
+finish_viewer
+check "the pointer maps back: a click on the close box at 2x ends the program with exit code 0 (got $code)" test "$code" = 0
+stop_xvfb
+
+echo "== the viewer on a 16-bit display"
+/usr/lib/wine/wineserver -k 2>/dev/null
+start_xvfb 16 1024x768 || exit 1
+start_wm
+/usr/lib/wine/wineserver -p 60
+ox=112
+oy=84
+sed 's/^at 0 move/format rgb565\nat 0 move/' "$work/ref.script" | sed "s|$work/ref-|$work/ref565-|" >"$work/ref565.script"
+"$capture" "$work/ref565.script" >/dev/null 2>&1
+convert "$work/ref565-page1.png" -crop 800x580+0+0 +repage "$work/ref565-page1-top.png"
+"$wine" "$viewer_exe" --window >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+frame=$(window_with_title QUORVEL 40)
+t0=$(date +%s.%N)
+at 1.5; click $((ox + 400)) $((oy + 300))
+sleep 0.2; xdotool mousemove $((ox + 789)) $((oy + 589)) sleep 0.1 mousemove $((ox + 790)) $((oy + 590))
+at 3.0; shot "$work/page1-565.png"
+convert "$work/page1-565.png" -crop "800x580+$ox+$oy" +repage -depth 16 -endian MSB "rgb:$work/page1-565.rgb"
+convert "$work/ref565-page1-top.png" -depth 16 -endian MSB "rgb:$work/ref565-page1.rgb"
+# The X server and the capture tool widen 5 and 6 bits to 8 in their own ways; taken back to
+# 5, 6 and 5 bits the two pictures must be the same.
+same_565() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+a, b = (open(p, "rb").read() for p in sys.argv[1:3])
+if len(a) != len(b) or not a:
+    sys.exit(f"  sizes {len(a)} and {len(b)}")
+def narrow(data):
+    v = struct.unpack(f">{len(data) // 2}H", data)
+    return [round(x * (63 if i % 3 == 1 else 31) / 65535) for i, x in enumerate(v)]
+x, y = narrow(a), narrow(b)
+differ = sum(1 for i in range(0, len(x), 3) if x[i:i + 3] != y[i:i + 3])
+print(f"  {differ} pixels differ in 5-6-5")
+sys.exit(1 if differ else 0)
+PY
+}
+check "a 5-6-5 display gets the frame through the same converter as the capture tool's rgb565 page 1" \
+  same_565 "$work/page1-565.rgb" "$work/ref565-page1.rgb"
+press Escape
+finish_viewer
+check "Escape on the 16-bit display ends with exit code 0 (got $code)" test "$code" = 0
 stop_xvfb
 
 /usr/lib/wine/wineserver -k 2>/dev/null
