@@ -195,6 +195,26 @@ bool nextFrame(qxm_song* song, int16_t* left, int16_t* right) {
   return true;
 }
 
+// At the native rate: whole runs of the blocks copied as they are, up to frames of them.
+size_t copyFrames(qxm_song* song, int16_t* out, size_t frames) {
+  size_t done = 0;
+  while (done < frames && song->taken < song->total) {
+    if (song->blockUsed >= blockFrames) {
+      song->block = offlineRenderBlock(*song->player);
+      song->blockUsed = 0;
+    }
+    uint64_t run = uint64_t(blockFrames - song->blockUsed);
+    if (run > frames - done) run = frames - done;
+    if (run > song->total - song->taken) run = song->total - song->taken;
+    std::memcpy(out + 2 * done, song->block + 2 * song->blockUsed, size_t(run) * 2 * sizeof(int16_t));
+    song->blockUsed += int32_t(run);
+    song->taken += run;
+    done += size_t(run);
+  }
+  song->produced += done;
+  return done;
+}
+
 // Output frames the set passes last at the output rate.
 uint64_t outputTotal(const qxm_song* song) {
   if (song->total == forever) return forever;
@@ -346,6 +366,7 @@ void qxm_close(qxm_song* song) {
 
 size_t qxm_render_s16(qxm_song* song, int16_t* out, size_t frames) {
   if (!out) return 0;
+  if (song && !song->resampler) return copyFrames(song, out, frames);
   return renderInto(song, frames, [out](size_t i, float left, float right) {
     out[2 * i] = toSample(left);
     out[2 * i + 1] = toSample(right);
