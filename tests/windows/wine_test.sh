@@ -339,6 +339,23 @@ check "every frame pixel is a 2 x 2 block: the capture tool's page 1 enlarged ($
 click $((ox + 10)) $((oy + 10))  # the close box at frame pixel (5, 5)
 finish_viewer
 check "the pointer maps back: a click on the close box at 2x ends the program with exit code 0 (got $code)" test "$code" = 0
+# This screen has no 800 x 600 mode at all: full screen keeps the desktop's mode and shows the
+# frame at the largest whole multiple that fits, centred on black.
+"$wine" "$viewer_exe" --fullscreen >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+frame=$(window_with_title QUORVEL 40)
+t0=$(date +%s.%N)
+at 1.5; click $((ox + 800)) $((oy + 600))
+sleep 0.2; xdotool mousemove $((ox + 1579)) $((oy + 1179)) sleep 0.1 mousemove $((ox + 1580)) $((oy + 1180))
+at 3.0; shot "$work/full2x.png"
+convert "$work/full2x.png" -crop "1600x1160+$ox+$oy" +repage "$work/full2x-top.png"
+size=$(xdpyinfo | awk '/dimensions:/{print $2}')
+corner=$(pixel "$work/full2x.png" 5 5)
+check "full screen without an 800 x 600 mode: the screen stays $size, the frame 2x centred on black ($(differing "$work/full2x-top.png" "$work/ref-page1-top-2x.png") pixels differ, corner $corner)" \
+  sh -c "[ '$size' = 2048x1536 ] && [ '$corner' = 000000 ] && [ '$(differing "$work/full2x-top.png" "$work/ref-page1-top-2x.png")' = 0 ]"
+press Escape
+finish_viewer
+check "Escape ends it with exit code 0 (got $code)" test "$code" = 0
 stop_xvfb
 
 echo "== the viewer on a 16-bit display"
