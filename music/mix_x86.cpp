@@ -183,12 +183,13 @@ struct EightFrames {
 //   slower here, and so did storing the pairs to memory and loading the vector back, and
 //   16-byte loads around each half with a computed byte shuffle).
 template <bool nearSteps>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i fetchPairs(const int16_t* data, uint64_t e,
+[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline __m256i fetchPairs(const int16_t* data, uint64_t e,
                                                                        uint64_t evenDelta, __m256i fractions,
-                                                                       __m256i pairControl, __m256i wrapBelow) {
+                                                                       __m256i pairControl, __m256i wrapBelow,
+                                                                       int32_t integerShift) {
   constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
   if (nearSteps) {
-    auto at = [&](int32_t k) { return data + int32_t(uint32_t((e + uint64_t(k) * evenDelta) >> 32)); };
+    auto at = [&](int32_t k) { return data + (int64_t(e + uint64_t(k) * evenDelta) >> integerShift); };
     __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(0)));
     low = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(at(4))));
     __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(2)));
@@ -214,12 +215,13 @@ template <bool nearSteps>
 constexpr float valueScale = 65536.0f;
 
 template <bool nearSteps>
-[[gnu::target("avx2"), gnu::always_inline]] inline EightFrames interpolateEight(const int16_t* data, uint64_t e,
+[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline EightFrames interpolateEight(const int16_t* data, uint64_t e,
                                                                                  uint64_t evenDelta,
                                                                                  __m256i fractions,
                                                                                  __m256i pairControl,
-                                                                                 __m256i wrapBelow) {
-  __m256i both = fetchPairs<nearSteps>(data, e, evenDelta, fractions, pairControl, wrapBelow);
+                                                                                 __m256i wrapBelow,
+                                                                                 int32_t integerShift) {
+  __m256i both = fetchPairs<nearSteps>(data, e, evenDelta, fractions, pairControl, wrapBelow, integerShift);
   __m256 a = _mm256_cvtepi32_ps(_mm256_slli_epi32(both, 16));  // data[p] x 2^16
   __m256 difference = _mm256_cvtepi32_ps(_mm256_madd_epi16(both, _mm256_set1_epi32(0x0001FFFF)));
   __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)),
@@ -231,7 +233,7 @@ template <bool nearSteps>
 // Whole groups of eight frames from even; steady gains when stepLeft and stepRight are not
 // used (ramp false), else the ramp's gains from frame index j on.
 template <bool ramp, bool nearSteps>
-[[gnu::target("avx2"), gnu::always_inline]] inline int32_t eights(const int16_t* data, uint64_t* even,
+[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline int32_t eights(const int16_t* data, uint64_t* even,
                                                                    uint64_t evenDelta, int32_t n, float** out,
                                                                    float left, float right, float stepLeft,
                                                                    float stepRight) {
@@ -250,6 +252,11 @@ template <bool ramp, bool nearSteps>
                        10, 11),
       evenDelta >= stepOne ? _mm256_setr_epi32(0, 0x02020202, 0, 0x02020202, 0, 0x02020202, 0, 0x02020202)
                            : _mm256_setzero_si256());
+  // The integer part of a position is its top half, taken with a shift by a count the
+  // compiler cannot see (32), so that it uses BMI2's shift into another register and needs
+  // no copies.
+  int32_t integerShift = 32;
+  asm("" : "+r"(integerShift));
   // Half the step's fraction in the odd frames' lanes, 0 in the others.
   const __m256i wrapBelow = _mm256_setr_epi32(0, int32_t(d >> 1), 0, int32_t(d >> 1), 0, int32_t(d >> 1), 0,
                                               int32_t(d >> 1));
@@ -263,8 +270,9 @@ template <bool ramp, bool nearSteps>
   const __m256i eight = _mm256_set1_epi32(8);
   float* o = *out;
   int32_t j = 0;
+#pragma GCC unroll 2
   for (; j + 7 < n; j += 8) {
-    EightFrames v = interpolateEight<nearSteps>(data, e, evenDelta, fractions, pairControl, wrapBelow);
+    EightFrames v = interpolateEight<nearSteps>(data, e, evenDelta, fractions, pairControl, wrapBelow, integerShift);
     __m256 gainsFirst = gains, gainsSecond = gains;
     if (ramp) {
       gainsFirst = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(indexFirst), steps));
@@ -283,7 +291,7 @@ template <bool ramp, bool nearSteps>
   return j;
 }
 
-[[gnu::target("avx2")]] uint64_t steadyAvx2(const int16_t* data, uint64_t position, int64_t delta, int32_t n,
+[[gnu::target("avx2,bmi2")]] uint64_t steadyAvx2(const int16_t* data, uint64_t position, int64_t delta, int32_t n,
                                             float* out, float left, float right) {
   uint64_t even = position & ~uint64_t(1);
   const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
@@ -294,7 +302,7 @@ template <bool ramp, bool nearSteps>
   return mixscalar::steadyFrames(data, position, delta, n - j, out, left, right);
 }
 
-[[gnu::target("avx2")]] uint64_t rampedAvx2(const int16_t* data, uint64_t position, int64_t delta, int32_t n,
+[[gnu::target("avx2,bmi2")]] uint64_t rampedAvx2(const int16_t* data, uint64_t position, int64_t delta, int32_t n,
                                             float* out, float left, float right, float stepLeft, float stepRight) {
   uint64_t even = position & ~uint64_t(1);
   const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
@@ -306,14 +314,14 @@ template <bool ramp, bool nearSteps>
   return mixscalar::rampedFrames(data, position, delta, j, n - j, out, left, right, stepLeft, stepRight);
 }
 
-[[gnu::target("avx2")]] inline __m256i divideEight(__m256i clipped, __m256d divisor) {
+[[gnu::target("avx2,bmi2")]] inline __m256i divideEight(__m256i clipped, __m256d divisor) {
   __m256i times16 = _mm256_slli_epi32(clipped, 4);
   __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(times16)), divisor));
   __m128i high = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(times16, 1)), divisor));
   return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-[[gnu::target("avx2")]] void convertAvx2(const float* area, int16_t* out, int32_t divisor, uint32_t sums[2]) {
+[[gnu::target("avx2,bmi2")]] void convertAvx2(const float* area, int16_t* out, int32_t divisor, uint32_t sums[2]) {
   // The conversion rounds in the current rounding mode: to nearest, ties to even.
   const __m256 high = _mm256_set1_ps(mixscalar::clipHigh);
   const __m256 low = _mm256_set1_ps(mixscalar::clipLow);
@@ -346,7 +354,7 @@ const MixKernels* sse2Kernels() { return &sse2; }
 const MixKernels* avx2Kernels() {
   static const bool has = [] {
     __builtin_cpu_init();  // needed before __builtin_cpu_supports while statics are initialised
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
   }();
   return has ? &avx2 : nullptr;
 }
