@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes packaging/windows/quorvel.ico from the desktop icons in packaging/: every
-quorvel*.png found there, each stored whole as a PNG image inside the icon file (the form
-Windows reads since Vista). Run it again when the icons change:
+"""Writes packaging/windows/quorvel.ico from the desktop icons in packaging/icons/: every
+quorvel-*.png found there (16 to 256 pixels), each stored whole as a PNG image inside the
+icon file (the form Windows reads since Vista). Run it again when the icons change:
     python3 packaging/windows/make_icon.py
 """
 import glob
@@ -10,7 +10,7 @@ import struct
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
-sources = sorted(glob.glob(os.path.join(here, "..", "quorvel*.png")))
+sources = sorted(glob.glob(os.path.join(here, "..", "icons", "quorvel-*.png")))
 images = []
 for path in sources:
     data = open(path, "rb").read()
@@ -21,7 +21,7 @@ for path in sources:
         continue
     images.append((width, height, data))
 if not images:
-    sys.exit("no icon of at most 256 x 256 pixels in packaging/")
+    sys.exit("no icon of at most 256 x 256 pixels in packaging/icons/")
 images.sort()
 out = struct.pack("<HHH", 0, 1, len(images))
 offset = 6 + 16 * len(images)
