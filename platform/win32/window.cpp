@@ -42,7 +42,7 @@ struct Win32Display {
   bool modeChanged;       // the display runs in a mode of ours
   DEVMODEW mode;          // that mode, set again when the program comes back to the front
   DEVMODEW desktop;       // the desktop's mode before ours
-  bool coversScreen;      // full screen on the desktop's own mode, the frame stretched
+  bool coversScreen;      // full screen on the desktop's own mode, the frame a whole multiple centred on black
   bool pointerHidden;
   // The draw surface: a DIB section of the frame at sectionScale times its size, selected
   // into a memory device context.
