@@ -1,11 +1,13 @@
-// Period models, vibrato, tremolo and auto-vibrato. The sines are computed, not looked up,
-// with the same bits on every build (portable_math.h).
+// Period models, vibrato, tremolo and auto-vibrato. The sines and powers are computed, with
+// the same bits on every build (portable_math.h), and kept once computed.
 #include "music/pitch.h"
 
 #include "music/portable_math.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +23,54 @@ int32_t roundEven(double value) { return int32_t(std::nearbyint(value)); }
 // The Amiga period of note n: 13.375 x 2^((132 - n) / 12), rounded to the nearest integer.
 int32_t amigaNotePeriod(int32_t n) { return roundEven(13.375 * portableExp2(double(132 - n) / 12.0)); }
 
+// 2^(n / 768) of the linear model and the waveforms' sines, each value worked out once and
+// kept: the portable functions take a few thousand instructions a call, and every tick asks
+// for them on every channel. A kept value is the function's own, bit for bit. Any thread:
+// an entry is written whole by whichever thread needs it first, all of them computing the
+// same value; 0 marks one not yet worked out (a +0 result is simply worked out again).
+struct KeptValues {
+  int32_t first;  // the argument of entry 0
+  int32_t count;
+  std::atomic<uint64_t>* entries;  // the bits of the doubles
+};
+
+template <typename Compute>
+double kept(const KeptValues& table, int64_t argument, Compute compute) {
+  if (argument < table.first || argument >= int64_t(table.first) + table.count) return compute();
+  std::atomic<uint64_t>& entry = table.entries[argument - table.first];
+  uint64_t bits = entry.load(std::memory_order_relaxed);
+  double value;
+  if (bits != 0) {
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  value = compute();
+  std::memcpy(&bits, &value, sizeof bits);
+  entry.store(bits, std::memory_order_relaxed);
+  return value;
+}
+
+constexpr int32_t keptPowers = 16384;  // n from -8192: periods to some 16 octaves
+std::atomic<uint64_t> powerEntries[keptPowers];
+const KeptValues powers = {-keptPowers / 2, keptPowers, powerEntries};
+std::atomic<uint64_t> autoVibratoEntries[256];  // sin(p x pi / 128), p 0..255
+const KeptValues autoVibratoSines = {0, 256, autoVibratoEntries};
+std::atomic<uint64_t> waveformEntries[64];  // sin(q x pi / 32), q -32..31
+const KeptValues waveformSines = {-32, 64, waveformEntries};
+
+// 2^(n / 768).
+double linearPower(int64_t n) {
+  return kept(powers, n, [n] { return portableExp2(double(n) / 768.0); });
+}
+
+double autoVibratoSine(int32_t p) {
+  return kept(autoVibratoSines, p, [p] { return portableSin(double(p) * pi / 128.0); });
+}
+
+double waveformSine(int32_t q) {
+  return kept(waveformSines, q, [q] { return portableSin(double(q) * pi / 32.0); });
+}
+
 int32_t floorDivide(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -33,7 +83,7 @@ void applyAutoVibrato(Channel& channel, const Instrument& instrument) {
   int32_t p = channel.autoVibPos;
   int32_t w;
   switch (instrument.vibratoType) {
-    case 0: w = roundEven(64.0 * portableSin(double(p) * pi / 128.0)); break;
+    case 0: w = roundEven(64.0 * autoVibratoSine(p)); break;
     case 1: w = p < 128 ? 64 : -64; break;
     case 2: w = (128 - ((p + 128) % 256)) >> 1; break;
     default: w = (128 - (((128 - p) % 256 + 256) % 256)) >> 1; break;
@@ -87,7 +137,7 @@ void applyVibrato(Channel& channel) {
   int32_t q = channel.vibPos;
   int32_t a;
   switch (channel.waveControl & 0x03) {
-    case 0: a = roundEven(std::fabs(256.0 * portableSin(double(q) * pi / 32.0))); break;
+    case 0: a = roundEven(std::fabs(256.0 * waveformSine(q))); break;
     // Waveform 1, a ramp: the signed amplitude falls evenly from +256 at -32 to -248 at 31.
     case 1: a = std::abs(q) * 8; break;
     default: a = 255; break;
@@ -109,7 +159,7 @@ void applyTremolo(Channel& channel) {
   switch ((channel.waveControl >> 4) & 0x03) {
     case 1: a = q >= 0 ? q * 8 : 255 - ((q * 8) & 255); break;
     case 2: a = 255; break;
-    default: a = roundEven(std::fabs(256.0 * portableSin(double(q) * pi / 32.0))); break;
+    default: a = roundEven(std::fabs(256.0 * waveformSine(q))); break;
   }
   int32_t m = (int32_t(channel.tremDepth) * a) >> 6;
   if (q >= 0) {
@@ -136,7 +186,7 @@ int32_t periodFrequency(const Song& song, int32_t period, int32_t periodOffset) 
   if (sum == 0) return 0;
   int64_t frequency;
   if (song.flags & songLinearFlag) {
-    double exact = portableExp2(double(4608 - int64_t(period) + periodOffset) / 768.0) * linearBase;
+    double exact = linearPower(4608 - int64_t(period) + periodOffset) * linearBase;
     frequency = exact < 2147483647.0 ? int64_t(std::nearbyint(exact)) : lowestFrequency;
   } else {
     frequency = amigaClock / sum;
@@ -150,7 +200,7 @@ uint64_t trackerPeriodStep(const Song& song, int32_t period, int32_t periodOffse
   if (sum == 0) return 0;
   double frequency;
   if (song.flags & songLinearFlag)
-    frequency = portableExp2(double(4608 - int64_t(period) + periodOffset) / 768.0) * trackerLinearBase;
+    frequency = linearPower(4608 - int64_t(period) + periodOffset) * trackerLinearBase;
   else
     frequency = trackerAmigaClock / double(sum);
   // Negative (an Amiga period slid below 0), too low, or too high to step through a sample
