@@ -27,11 +27,12 @@ int32_t amigaNotePeriod(int32_t n) { return roundEven(13.375 * portableExp2(doub
 // kept: the portable functions take a few thousand instructions a call, and every tick asks
 // for them on every channel. A kept value is the function's own, bit for bit. Any thread:
 // an entry is written whole by whichever thread needs it first, all of them computing the
-// same value; 0 marks one not yet worked out (a +0 result is simply worked out again).
+// same value. An entry holds the value's bits inverted, so that 0 marks one not yet worked
+// out (no value here has every bit set: that is a NaN).
 struct KeptValues {
   int32_t first;  // the argument of entry 0
   int32_t count;
-  std::atomic<uint64_t>* entries;  // the bits of the doubles
+  std::atomic<uint64_t>* entries;  // the doubles' bits, inverted
 };
 
 template <typename Compute>
@@ -41,12 +42,13 @@ double kept(const KeptValues& table, int64_t argument, Compute compute) {
   uint64_t bits = entry.load(std::memory_order_relaxed);
   double value;
   if (bits != 0) {
+    bits = ~bits;
     std::memcpy(&value, &bits, sizeof value);
     return value;
   }
   value = compute();
   std::memcpy(&bits, &value, sizeof bits);
-  entry.store(bits, std::memory_order_relaxed);
+  entry.store(~bits, std::memory_order_relaxed);
   return value;
 }
 
