@@ -20,15 +20,13 @@ constexpr double trackerAmigaClock = 8363.0 * 1712; // and its Amiga model: 8363
 
 int32_t roundEven(double value) { return int32_t(std::nearbyint(value)); }
 
-// The Amiga period of note n: 13.375 x 2^((132 - n) / 12), rounded to the nearest integer.
-int32_t amigaNotePeriod(int32_t n) { return roundEven(13.375 * portableExp2(double(132 - n) / 12.0)); }
-
-// 2^(n / 768) of the linear model and the waveforms' sines, each value worked out once and
-// kept: the portable functions take a few thousand instructions a call, and every tick asks
-// for them on every channel. A kept value is the function's own, bit for bit. Any thread:
-// an entry is written whole by whichever thread needs it first, all of them computing the
-// same value. An entry holds the value's bits inverted, so that 0 marks one not yet worked
-// out (no value here has every bit set: that is a NaN).
+// 2^(n / 768) of the linear model, the powers of the Amiga model's note periods and the
+// waveforms' sines, each value worked out once and kept: the portable functions take a few
+// thousand instructions a call, and every tick asks for them on every channel. A kept value
+// is the function's own, bit for bit. Any thread: an entry is written whole by whichever
+// thread needs it first, all of them computing the same value. An entry holds the value's
+// bits inverted, so that 0 marks one not yet worked out (no value here has every bit set:
+// that is a NaN).
 struct KeptValues {
   int32_t first;  // the argument of entry 0
   int32_t count;
@@ -63,6 +61,14 @@ const KeptValues waveformSines = {-32, 64, waveformEntries};
 // 2^(n / 768).
 double linearPower(int64_t n) {
   return kept(powers, n, [n] { return portableExp2(double(n) / 768.0); });
+}
+
+std::atomic<uint64_t> noteEntries[512];  // 2^((132 - n) / 12), n -128..383
+const KeptValues notePowers = {-128, 512, noteEntries};
+
+// The Amiga period of note n: 13.375 x 2^((132 - n) / 12), rounded to the nearest integer.
+int32_t amigaNotePeriod(int32_t n) {
+  return roundEven(13.375 * kept(notePowers, n, [n] { return portableExp2(double(132 - n) / 12.0); }));
 }
 
 double autoVibratoSine(int32_t p) {
