@@ -198,7 +198,9 @@ template <bool nearSteps>
     // An odd frame's fraction wrapped when it is below the step's: the halves (below 2^31)
     // compare as signed numbers, and frames 0, 4, 2, 6 compare with 0, so never.
     __m256i wrapped = _mm256_cmpgt_epi32(wrapBelow, _mm256_srli_epi32(fractions, 1));
-    __m256i control = _mm256_add_epi8(pairControl, _mm256_and_si256(wrapped, _mm256_set1_epi32(0x02020202)));
+    // The wrapped frames take the control moved on by one value, chosen in one blend.
+    __m256i moved = _mm256_add_epi8(pairControl, _mm256_set1_epi32(0x02020202));
+    __m256i control = _mm256_blendv_epi8(pairControl, moved, wrapped);
     return _mm256_shuffle_epi8(values, control);
   }
   auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
