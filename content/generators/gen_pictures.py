@@ -20,6 +20,8 @@ import os
 import struct
 import sys
 
+from prng import Prng
+
 WIDTH, HEIGHT = 800, 600
 
 # ---------------------------------------------------------------------------------------
@@ -53,27 +55,6 @@ RIGHT_BORDER = (762, 765)
 # so that a check can find every label pixel.
 MENU_KEY_COLOR = (255, 181, 67)
 MENU_TEXT_COLOR = (213, 229, 253)
-
-# ---------------------------------------------------------------------------------------
-# A small deterministic generator (SplitMix64) for stars and grain.
-
-
-class Prng:
-    MASK = (1 << 64) - 1
-
-    def __init__(self, seed):
-        self.state = seed & self.MASK
-
-    def next64(self):
-        self.state = (self.state + 0x9E3779B97F4A7C15) & self.MASK
-        z = self.state
-        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & self.MASK
-        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & self.MASK
-        return z ^ (z >> 31)
-
-    def uniform(self):
-        return (self.next64() >> 11) / float(1 << 53)
-
 
 # ---------------------------------------------------------------------------------------
 # Canvas: three planes of floats 0..255, row-major, top row first.
@@ -609,10 +590,10 @@ def glint(canvas, cx, cy, size, color=(255, 255, 255), strength=1.0):
 def starfield(canvas, seed, count, x0, y0, x1, y1, brightness=1.0, avoid=None):
     rng = Prng(seed)
     for _ in range(count):
-        sx = x0 + int(rng.uniform() * (x1 - x0))
-        sy = y0 + int(rng.uniform() * (y1 - y0))
-        level = rng.uniform() ** 3
-        tint = rng.uniform()
+        sx = x0 + int(rng.unit() * (x1 - x0))
+        sy = y0 + int(rng.unit() * (y1 - y0))
+        level = rng.unit() ** 3
+        tint = rng.unit()
         color = mix((170, 200, 255), (255, 230, 200), tint)
         if avoid and avoid(sx, sy):
             continue
@@ -701,7 +682,7 @@ def splash_skyline(canvas):
             canvas.blend(xx, top + 1, (60, 150, 220), 0.8)
         for yy in range(top + 6, HORIZON - 3, 5):
             for xx in range(x + 3, x + bar_w - 3, 4):
-                if rng.uniform() < 0.32:
+                if rng.unit() < 0.32:
                     canvas.set(xx, yy, (255, 190, 110))
                     canvas.set(xx + 1, yy, (255, 170, 90))
         x += bar_w + gap
