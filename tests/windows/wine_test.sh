@@ -227,27 +227,43 @@ window_geometry() {
   xwininfo -id "$1" 2>/dev/null |
     awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print w "x" h "+" x "+" y}'
 }
+# put_in_place ID X Y: asks the window manager to put the window where it already is. Wine
+# can keep the place a window had before the window manager moved it, and then maps the
+# pointer from the wrong origin; a move by the window manager tells it where the window is.
+put_in_place() {
+  xdotool windowmove "$1" $(($2 + 1)) "$3" sleep 0.3 windowmove "$1" "$2" "$3" sleep 0.3
+}
+# in_place WxH+X+Y: waits for the viewer's window to stand there (the window manager may take
+# a moment to put it in place), then puts it in place for wine; sets $frame and $geometry.
+in_place() {
+  local i
+  frame=$(window_with_title QUORVEL 20)
+  geometry=""
+  for i in $(seq 1 30); do
+    geometry=$(window_geometry "$frame")
+    [ "$geometry" = "$1" ] && break
+    sleep 0.1
+  done
+  put_in_place "$frame" "$ox" "$oy"
+}
 press() { xdotool keydown "$1" sleep "${2:-0.15}" keyup "$1"; }
 click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.2 mouseup 1; }
 
 asound "$work/viewer.raw"
 start_viewer n
-frame=$(window_with_title QUORVEL 20)
-geometry=""
-for i in $(seq 1 30); do  # the window manager may take a moment to put it in place
-  geometry=$(window_geometry "$frame")
-  [ "$geometry" = "800x600+$ox+$oy" ] && break
-  sleep 0.1
-done
+in_place "800x600+$ox+$oy"
 check "No gives a borderless 800 x 600 window centred on the screen ($geometry)" test "$geometry" = "800x600+$ox+$oy"
 xdotool mousemove $((ox + 400)) $((oy + 300))
 at 1.5; click $((ox + 400)) $((oy + 300))
 sleep 0.2; xdotool mousemove $((ox + 789)) $((oy + 589)) sleep 0.1 mousemove $((ox + 790)) $((oy + 590))
 at 3.0; shot "$work/page1.png"; region "$work/page1.png" "$work/page1-top.png"
-# Under load wine can drop the pointer's motion right after a click; the pointer is moved
-# again until the viewer draws it where it is (a few tries).
+# Under load wine can drop the pointer's motion right after a click, or lose the window's
+# place; the window is put in place again and the pointer moved again, until the viewer draws
+# it where it is (a few tries).
 for i in 1 2 3 4; do
   same_pictures "$work/page1-top.png" "$work/ref-page1-top.png" && break
+  echo "  try $i: $(differing "$work/page1-top.png" "$work/ref-page1-top.png") pixels differ; the window is put in place again and the pointer moved"
+  put_in_place "$frame" "$ox" "$oy"
   xdotool mousemove $((ox + 700)) $((oy + 589)) sleep 0.2 mousemove $((ox + 790)) $((oy + 590)); sleep 0.5
   shot "$work/page1.png"; region "$work/page1.png" "$work/page1-top.png"
 done
@@ -275,6 +291,7 @@ at 2.0; press Escape
 finish_viewer
 check "Escape ends the program with exit code 0 (got $code)" test "$code" = 0
 start_viewer n
+in_place "800x600+$ox+$oy"
 at 1.5; click $((ox + 400)) $((oy + 300))
 at 2.5; click $((ox + 5)) $((oy + 5))
 finish_viewer
@@ -320,14 +337,9 @@ ox=224  # the 1600 x 1200 client area centred on the 2048 x 1536 screen
 oy=168
 "$wine" "$viewer_exe" --window --scale 2 >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
-frame=$(window_with_title QUORVEL 40)
+window_with_title QUORVEL 40 >/dev/null
 t0=$(date +%s.%N)
-geometry=""
-for i in $(seq 1 30); do  # the window manager may take a moment to put it in place
-  geometry=$(window_geometry "$frame")
-  [ "$geometry" = "1600x1200+$ox+$oy" ] && break
-  sleep 0.1
-done
+in_place "1600x1200+$ox+$oy"
 check "--window --scale 2 gives a 1600 x 1200 window centred on the screen ($geometry)" test "$geometry" = "1600x1200+$ox+$oy"
 at 1.5; click $((ox + 800)) $((oy + 600))
 sleep 0.2; xdotool mousemove $((ox + 1579)) $((oy + 1179)) sleep 0.1 mousemove $((ox + 1580)) $((oy + 1180))
@@ -370,8 +382,9 @@ sed 's/^at 0 move/format rgb565\nat 0 move/' "$work/ref.script" | sed "s|$work/r
 convert "$work/ref565-page1.png" -crop 800x580+0+0 +repage "$work/ref565-page1-top.png"
 "$wine" "$viewer_exe" --window >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
-frame=$(window_with_title QUORVEL 40)
+window_with_title QUORVEL 40 >/dev/null
 t0=$(date +%s.%N)
+in_place "800x600+$ox+$oy"
 at 1.5; click $((ox + 400)) $((oy + 300))
 sleep 0.2; xdotool mousemove $((ox + 789)) $((oy + 589)) sleep 0.1 mousemove $((ox + 790)) $((oy + 590))
 at 3.0; shot "$work/page1-565.png"
