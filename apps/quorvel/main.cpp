@@ -13,6 +13,7 @@
 #include "issue/runtime.h"
 #include "platform/arguments.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -69,6 +70,7 @@ bool wholeNumber(const char* text, int32_t low, int32_t high, int32_t& value) {
 
 int main(int argc, char** argv) {
   programArguments(&argc, &argv);  // UTF-8 everywhere, so that --issue takes any folder name
+  programMessages("QUORVEL");      // a window program's own console, or a box at the end
   enum {
     optionScale = 256,
     optionIssue,

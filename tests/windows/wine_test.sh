@@ -123,6 +123,30 @@ for c in "${cases[@]}"; do
 done
 cd "$src" || exit 1
 
+echo "== the viewer's messages, however it was started"
+# A window program has no console of its own. Run by start, as the desktop runs it (no
+# console, nothing redirected), what it says is shown in a box when it ends.
+"$wine" start /wait /unix "$viewer_exe" --scale 99 >/dev/null 2>&1 &
+started=$!
+box=""
+if box=$(window_with_title QUORVEL 40); then
+  sleep 0.5
+  shot "$work/message-box.png"
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1
+  xdotool key Return
+fi
+for i in $(seq 1 100); do kill -0 "$started" 2>/dev/null || break; sleep 0.1; done
+kill -9 "$started" 2>/dev/null
+wait "$started"; code=$?
+check "started from the desktop, a bad option is told in a box, and the program ends with 2 when it is read (exit code $code)" \
+  sh -c "[ -n '$box' ] && [ $code = 2 ]"
+# Started from a console, it writes to that console (script gives wine a terminal, so that
+# start's console is one).
+version=$("$xm" --version | awk '{print $2}')
+timeout 30 script -qc "'$wine' start /wait /unix '$viewer_exe' --version" "$work/console.log" >/dev/null 2>&1 </dev/null
+printed=$(sed 's/\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.log" | tr -d '\r' | grep -o "quorvel *$version" | head -n1)
+check "started from a console, --version writes to that console ($printed)" test -n "$printed"
+
 echo "== a module in a folder named in other languages"
 folder="$work/Musik für Ålesund/日本語の曲 — Ωμέγα"
 mkdir -p "$folder"
