@@ -172,21 +172,22 @@ struct EightFrames {
   __m256 second;  // frames 4..7
 };
 
-// The pairs of the eight frames, in the lanes' order. Two ways:
+// The pairs of the eight frames, in the lanes' order (halves: half of each frame's fraction,
+// see eights). Two ways:
 // - nearSteps (forward steps below two samples a frame): a frame's integer part is its
 //   predecessor's plus the step's integer part (0 or 1) or one more, so one 64-bit load of
 //   four values at frames 0, 2, 4 and 6 holds the pairs of those frames and of the next ones
-//   too; a byte shuffle moves an odd frame's pair on by the step's integer part (oddShift,
-//   set once per call) and one value more where its fraction wrapped (it is then below its
-//   predecessor's).
+//   too; a byte shuffle moves an odd frame's pair on by the step's integer part (set once
+//   per call in pairControl) and one value more where its fraction wrapped (it is then below
+//   its predecessor's).
 // - otherwise each pair is read with a 32-bit load and inserted (a gather measured much
 //   slower here, and so did storing the pairs to memory and loading the vector back, and
 //   16-byte loads around each half with a computed byte shuffle).
 template <bool nearSteps>
 [[gnu::target("avx2,bmi2"), gnu::always_inline]] inline __m256i fetchPairs(const int16_t* data, uint64_t e,
-                                                                       uint64_t evenDelta, __m256i fractions,
-                                                                       __m256i pairControl, __m256i wrapBelow,
-                                                                       int32_t integerShift) {
+                                                                       uint64_t evenDelta, __m256i halves,
+                                                                       __m256i pairControl, __m256i movedControl,
+                                                                       __m256i wrapBelow, int32_t integerShift) {
   constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
   if (nearSteps) {
     auto at = [&](int32_t k) { return data + (int64_t(e + uint64_t(k) * evenDelta) >> integerShift); };
@@ -196,11 +197,10 @@ template <bool nearSteps>
     high = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(high), reinterpret_cast<const double*>(at(6))));
     __m256i values = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     // An odd frame's fraction wrapped when it is below the step's: the halves (below 2^31)
-    // compare as signed numbers, and frames 0, 4, 2, 6 compare with 0, so never.
-    __m256i wrapped = _mm256_cmpgt_epi32(wrapBelow, _mm256_srli_epi32(fractions, 1));
-    // The wrapped frames take the control moved on by one value, chosen in one blend.
-    __m256i moved = _mm256_add_epi8(pairControl, _mm256_set1_epi32(0x02020202));
-    __m256i control = _mm256_blendv_epi8(pairControl, moved, wrapped);
+    // compare as signed numbers, and frames 0, 4, 2, 6 compare with 0, so never. The
+    // wrapped frames take the control moved on by one value, chosen in one blend.
+    __m256i wrapped = _mm256_cmpgt_epi32(wrapBelow, halves);
+    __m256i control = _mm256_blendv_epi8(pairControl, movedControl, wrapped);
     return _mm256_shuffle_epi8(values, control);
   }
   auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
@@ -216,37 +216,56 @@ template <bool nearSteps>
 // each product is the per-frame rule's product, bit for bit.
 constexpr float valueScale = 65536.0f;
 
-template <bool nearSteps>
-[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline EightFrames interpolateEight(const int16_t* data, uint64_t e,
-                                                                                 uint64_t evenDelta,
-                                                                                 __m256i fractions,
-                                                                                 __m256i pairControl,
-                                                                                 __m256i wrapBelow,
-                                                                                 int32_t integerShift) {
-  __m256i both = fetchPairs<nearSteps>(data, e, evenDelta, fractions, pairControl, wrapBelow, integerShift);
+[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline EightFrames interpolateEight(__m256i both, __m256i halves) {
   __m256 a = _mm256_cvtepi32_ps(_mm256_slli_epi32(both, 16));  // data[p] x 2^16
   __m256 difference = _mm256_cvtepi32_ps(_mm256_madd_epi16(both, _mm256_set1_epi32(0x0001FFFF)));
-  __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)),
-                           _mm256_set1_ps(2.0f * valueScale * fractionScale));
+  __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(halves), _mm256_set1_ps(2.0f * valueScale * fractionScale));
   __m256 value = _mm256_add_ps(a, _mm256_mul_ps(difference, f));
   return {_mm256_unpacklo_ps(value, value), _mm256_unpackhi_ps(value, value)};
 }
 
+// Adds one group's values times the gains into out (ramp: the ramp's gains at the frame
+// indices, which then move on by eight).
+template <bool ramp>
+[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline void addEight(float* o, const EightFrames& v, __m256 gains,
+                                                                  __m256 steps, __m256i* indexFirst,
+                                                                  __m256i* indexSecond) {
+  __m256 gainsFirst = gains, gainsSecond = gains;
+  if (ramp) {
+    gainsFirst = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(*indexFirst), steps));
+    gainsSecond = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(*indexSecond), steps));
+    *indexFirst = _mm256_add_epi32(*indexFirst, _mm256_set1_epi32(8));
+    *indexSecond = _mm256_add_epi32(*indexSecond, _mm256_set1_epi32(8));
+  }
+  _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(v.first, gainsFirst)));
+  _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_mul_ps(v.second, gainsSecond)));
+}
+
 // Whole groups of eight frames from even; steady gains when stepLeft and stepRight are not
-// used (ramp false), else the ramp's gains from frame index j on.
+// used (ramp false), else the ramp's gains from frame index j on. The loop is limited by
+// how much work the processor holds in flight, not by its execution units: so each pass
+// fetches the pairs of the group after next and interpolates the next group while it adds
+// this one's values, and the loads and the interpolation are done by the time their
+// results are needed.
 template <bool ramp, bool nearSteps>
 [[gnu::target("avx2,bmi2"), gnu::always_inline]] inline int32_t eights(const int16_t* data, uint64_t* even,
                                                                    uint64_t evenDelta, int32_t n, float** out,
                                                                    float left, float right, float stepLeft,
                                                                    float stepRight) {
+  const int32_t groups = n >> 3;
+  if (groups == 0) return 0;
   uint64_t e = *even;
-  // The fractions of the positions (frames in the lanes' order) are the low words of the
-  // 64-bit sums, which 32-bit lanes wrap to by themselves.
+  const uint64_t groupDelta = 8 * evenDelta;
+  // Half of the fractions of the positions (frames in the lanes' order): the fractions are
+  // the low words of the 64-bit sums, which 32-bit lanes wrap to by themselves, and all
+  // even, so their halves move on by half the advance, wrapping at 2^31.
   const uint32_t f0 = uint32_t(e), d = uint32_t(evenDelta);
-  __m256i fractions = _mm256_setr_epi32(int32_t(f0), int32_t(f0 + d), int32_t(f0 + 4 * d), int32_t(f0 + 5 * d),
-                                        int32_t(f0 + 2 * d), int32_t(f0 + 3 * d), int32_t(f0 + 6 * d),
-                                        int32_t(f0 + 7 * d));
-  const __m256i advance = _mm256_set1_epi32(int32_t(8 * d));
+  __m256i halves = _mm256_setr_epi32(int32_t(f0 >> 1), int32_t((f0 + d) >> 1), int32_t((f0 + 4 * d) >> 1),
+                                     int32_t((f0 + 5 * d) >> 1), int32_t((f0 + 2 * d) >> 1),
+                                     int32_t((f0 + 3 * d) >> 1), int32_t((f0 + 6 * d) >> 1),
+                                     int32_t((f0 + 7 * d) >> 1));
+  const __m256i halfAdvance = _mm256_set1_epi32(int32_t((8 * d) >> 1));
+  const __m256i halfMask = _mm256_set1_epi32(0x7FFFFFFF);
   // The byte shuffle's start: frames 0, 4, 2, 6 take the first four bytes of their load
   // (lanes 0, 2 of each half), the odd frames the same moved on by the step's integer part.
   const __m256i pairControl = _mm256_add_epi8(
@@ -254,14 +273,15 @@ template <bool ramp, bool nearSteps>
                        10, 11),
       evenDelta >= stepOne ? _mm256_setr_epi32(0, 0x02020202, 0, 0x02020202, 0, 0x02020202, 0, 0x02020202)
                            : _mm256_setzero_si256());
+  const __m256i movedControl = _mm256_add_epi8(pairControl, _mm256_set1_epi32(0x02020202));
+  // Half the step's fraction in the odd frames' lanes, 0 in the others.
+  const __m256i wrapBelow = _mm256_setr_epi32(0, int32_t(d >> 1), 0, int32_t(d >> 1), 0, int32_t(d >> 1), 0,
+                                              int32_t(d >> 1));
   // The integer part of a position is its top half, taken with a shift by a count the
   // compiler cannot see (32), so that it uses BMI2's shift into another register and needs
   // no copies.
   int32_t integerShift = 32;
   asm("" : "+r"(integerShift));
-  // Half the step's fraction in the odd frames' lanes, 0 in the others.
-  const __m256i wrapBelow = _mm256_setr_epi32(0, int32_t(d >> 1), 0, int32_t(d >> 1), 0, int32_t(d >> 1), 0,
-                                              int32_t(d >> 1));
   const float l = left / valueScale, r = right / valueScale;
   const float sl = stepLeft / valueScale, sr = stepRight / valueScale;
   const __m256 gains = _mm256_setr_ps(l, r, l, r, l, r, l, r);
@@ -269,28 +289,40 @@ template <bool ramp, bool nearSteps>
   // Frame indices within the pass, (j, j) pairs for frames 0..3 and 4..7 of a group.
   __m256i indexFirst = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   __m256i indexSecond = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-  const __m256i eight = _mm256_set1_epi32(8);
   float* o = *out;
-  int32_t j = 0;
+#define fetch(start, h) \
+  fetchPairs<nearSteps>(data, start, evenDelta, h, pairControl, movedControl, wrapBelow, integerShift)
+#define advanced(h) _mm256_and_si256(_mm256_add_epi32(h, halfAdvance), halfMask)
+  // This group's values; the next group's halves and pairs (none past the last group).
+  EightFrames v = interpolateEight(fetch(e, halves), halves);
+  __m256i nextHalves = advanced(halves);
+  __m256i nextPairs = groups > 1 ? fetch(e + groupDelta, nextHalves) : _mm256_setzero_si256();
+  int32_t g = 0;
 #pragma GCC unroll 2
-  for (; j + 7 < n; j += 8) {
-    EightFrames v = interpolateEight<nearSteps>(data, e, evenDelta, fractions, pairControl, wrapBelow, integerShift);
-    __m256 gainsFirst = gains, gainsSecond = gains;
-    if (ramp) {
-      gainsFirst = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(indexFirst), steps));
-      gainsSecond = _mm256_add_ps(gains, _mm256_mul_ps(_mm256_cvtepi32_ps(indexSecond), steps));
-      indexFirst = _mm256_add_epi32(indexFirst, eight);
-      indexSecond = _mm256_add_epi32(indexSecond, eight);
-    }
-    _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(v.first, gainsFirst)));
-    _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_mul_ps(v.second, gainsSecond)));
-    e += 8 * evenDelta;
-    fractions = _mm256_add_epi32(fractions, advance);
+  for (; g + 2 < groups; ++g) {
+    __m256i laterHalves = advanced(nextHalves);
+    __m256i laterPairs = fetch(e + 2 * groupDelta, laterHalves);
+    EightFrames nextValues = interpolateEight(nextPairs, nextHalves);
+    addEight<ramp>(o, v, gains, steps, &indexFirst, &indexSecond);
     o += 16;
+    e += groupDelta;
+    nextHalves = laterHalves;
+    nextPairs = laterPairs;
+    v = nextValues;
   }
+  if (g + 1 < groups) {
+    EightFrames nextValues = interpolateEight(nextPairs, nextHalves);
+    addEight<ramp>(o, v, gains, steps, &indexFirst, &indexSecond);
+    o += 16;
+    e += groupDelta;
+    v = nextValues;
+  }
+  addEight<ramp>(o, v, gains, steps, &indexFirst, &indexSecond);
+  o += 16;
+  e += groupDelta;
   *even = e;
   *out = o;
-  return j;
+  return 8 * groups;
 }
 
 [[gnu::target("avx2,bmi2")]] uint64_t steadyAvx2(const int16_t* data, uint64_t position, int64_t delta, int32_t n,
