@@ -172,39 +172,55 @@ struct EightFrames {
   __m256 second;  // frames 4..7
 };
 
+// How far a forward step reaches decides how a pass fetches its value pairs (a backward
+// step is taken as reaching any distance).
+enum class Reach { belowOne, belowTwo, any };
+
 // The pairs of the eight frames, in the lanes' order (halves: half of each frame's fraction,
-// see eights). Two ways:
-// - nearSteps (forward steps below two samples a frame): a frame's integer part is its
-//   predecessor's plus the step's integer part (0 or 1) or one more, so one 64-bit load of
-//   four values at frames 0, 2, 4 and 6 holds the pairs of those frames and of the next ones
-//   too; a byte shuffle moves an odd frame's pair on by the step's integer part (set once
-//   per call in pairControl) and one value more where its fraction wrapped (it is then below
-//   its predecessor's).
+// see eights). Three ways:
+// - below one sample a frame: the pairs of frames 0, 1, 4 and 5 lie within the eight values
+//   from frame 0's integer part on (those of 2, 3, 6 and 7 from frame 2's), so one 16-byte
+//   load at frame 0 and one at frame 2 hold them all, one half of the vector each;
+// - below two: the pairs of frames 0 and 1 lie within the four values from frame 0's integer
+//   part on (those of 4 and 5 from frame 4's, and so on), so one 64-bit load at each of
+//   frames 0, 4 | 2, 6 holds them;
+//   either way one byte shuffle picks each frame's pair. A frame m frames after the one its
+//   load starts at lies the integer part of m steps further on, or one value more where the
+//   fraction wrapped on the way: exactly where its own fraction is below the fraction of m
+//   steps. pairControl and movedControl are the two shuffles, wrapBelow holds half the
+//   fraction of m steps: the fractions are even, so their halves (below 2^31) compare as
+//   signed numbers, and m = 0 compares with 0, so never. No load reads more than eight
+//   values from the integer part of a frame it plays: the sample's guard value and zeros
+//   cover them.
 // - otherwise each pair is read with a 32-bit load and inserted (a gather measured much
 //   slower here, and so did storing the pairs to memory and loading the vector back, and
 //   16-byte loads around each half with a computed byte shuffle).
-template <bool nearSteps>
+template <Reach reach>
 [[gnu::target("avx2,bmi2"), gnu::always_inline]] inline __m256i fetchPairs(const int16_t* data, uint64_t e,
                                                                        uint64_t evenDelta, __m256i halves,
                                                                        __m256i pairControl, __m256i movedControl,
                                                                        __m256i wrapBelow, int32_t integerShift) {
   constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-  if (nearSteps) {
-    auto at = [&](int32_t k) { return data + (int64_t(e + uint64_t(k) * evenDelta) >> integerShift); };
+  auto at = [&](int32_t k) { return data + (int64_t(e + uint64_t(k) * evenDelta) >> integerShift); };
+  if (reach == Reach::any) {
+    auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
+    return _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
+  }
+  __m256i values;
+  if (reach == Reach::belowOne) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(0)));
+    values = _mm256_inserti128_si256(_mm256_castsi128_si256(low),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(2))), 1);
+  } else {
     __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(0)));
     low = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(at(4))));
     __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(2)));
     high = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(high), reinterpret_cast<const double*>(at(6))));
-    __m256i values = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-    // An odd frame's fraction wrapped when it is below the step's: the halves (below 2^31)
-    // compare as signed numbers, and frames 0, 4, 2, 6 compare with 0, so never. The
-    // wrapped frames take the control moved on by one value, chosen in one blend.
-    __m256i wrapped = _mm256_cmpgt_epi32(wrapBelow, halves);
-    __m256i control = _mm256_blendv_epi8(pairControl, movedControl, wrapped);
-    return _mm256_shuffle_epi8(values, control);
+    values = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
   }
-  auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
-  return _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
+  __m256i wrapped = _mm256_cmpgt_epi32(wrapBelow, halves);
+  __m256i control = _mm256_blendv_epi8(pairControl, movedControl, wrapped);
+  return _mm256_shuffle_epi8(values, control);
 }
 
 // The values are taken at 65536 times their size: data[p] as the 32-bit word that holds it
@@ -247,7 +263,7 @@ template <bool ramp>
 // fetches the pairs of the group after next and interpolates the next group while it adds
 // this one's values, and the loads and the interpolation are done by the time their
 // results are needed.
-template <bool ramp, bool nearSteps>
+template <bool ramp, Reach reach>
 [[gnu::target("avx2,bmi2"), gnu::always_inline]] inline int32_t eights(const int16_t* data, uint64_t* even,
                                                                    uint64_t evenDelta, int32_t n, float** out,
                                                                    float left, float right, float stepLeft,
@@ -266,17 +282,19 @@ template <bool ramp, bool nearSteps>
                                      int32_t((f0 + 7 * d) >> 1));
   const __m256i halfAdvance = _mm256_set1_epi32(int32_t((8 * d) >> 1));
   const __m256i halfMask = _mm256_set1_epi32(0x7FFFFFFF);
-  // The byte shuffle's start: frames 0, 4, 2, 6 take the first four bytes of their load
-  // (lanes 0, 2 of each half), the odd frames the same moved on by the step's integer part.
-  const __m256i pairControl = _mm256_add_epi8(
-      _mm256_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11, 0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9,
-                       10, 11),
-      evenDelta >= stepOne ? _mm256_setr_epi32(0, 0x02020202, 0, 0x02020202, 0, 0x02020202, 0, 0x02020202)
-                           : _mm256_setzero_si256());
+  // The shuffles and the fractions of m steps (see fetchPairs): m is 0, 1, 4, 5 in either
+  // half below one sample a frame, else 0, 1, 0, 1 from the loads at bytes 0 and 8.
+  const uint64_t span1 = evenDelta, span4 = reach == Reach::belowOne ? 4 * evenDelta : 0;
+  const uint64_t span5 = span4 + evenDelta;
+  const int32_t base = reach == Reach::belowOne ? 0x03020100 : 0x0B0A0908;
+  auto controlFor = [](uint64_t span, int32_t start) { return start + int32_t(uint32_t(span >> 32) * 0x02020202u); };
+  auto belowFor = [](uint64_t span) { return int32_t(uint32_t(span) >> 1); };
+  const int32_t c0 = 0x03020100, c1 = controlFor(span1, 0x03020100), c4 = controlFor(span4, base),
+                c5 = controlFor(span5, base);
+  const __m256i pairControl = _mm256_setr_epi32(c0, c1, c4, c5, c0, c1, c4, c5);
   const __m256i movedControl = _mm256_add_epi8(pairControl, _mm256_set1_epi32(0x02020202));
-  // Half the step's fraction in the odd frames' lanes, 0 in the others.
-  const __m256i wrapBelow = _mm256_setr_epi32(0, int32_t(d >> 1), 0, int32_t(d >> 1), 0, int32_t(d >> 1), 0,
-                                              int32_t(d >> 1));
+  const int32_t b1 = belowFor(span1), b4 = belowFor(span4), b5 = belowFor(span5);
+  const __m256i wrapBelow = _mm256_setr_epi32(0, b1, b4, b5, 0, b1, b4, b5);
   // The integer part of a position is its top half, taken with a shift by a count the
   // compiler cannot see (32), so that it uses BMI2's shift into another register and needs
   // no copies.
@@ -291,7 +309,7 @@ template <bool ramp, bool nearSteps>
   __m256i indexSecond = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   float* o = *out;
 #define fetch(start, h) \
-  fetchPairs<nearSteps>(data, start, evenDelta, h, pairControl, movedControl, wrapBelow, integerShift)
+  fetchPairs<reach>(data, start, evenDelta, h, pairControl, movedControl, wrapBelow, integerShift)
 #define advanced(h) _mm256_and_si256(_mm256_add_epi32(h, halfAdvance), halfMask)
   // This group's values; the next group's halves and pairs (none past the last group).
   EightFrames v = interpolateEight(fetch(e, halves), halves);
@@ -329,8 +347,11 @@ template <bool ramp, bool nearSteps>
                                             float* out, float left, float right) {
   uint64_t even = position & ~uint64_t(1);
   const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
-  int32_t j = evenDelta < 2 * stepOne ? eights<false, true>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f)
-                                  : eights<false, false>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f);
+  int32_t j = evenDelta < stepOne
+                  ? eights<false, Reach::belowOne>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f)
+              : evenDelta < 2 * stepOne
+                  ? eights<false, Reach::belowTwo>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f)
+                  : eights<false, Reach::any>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f);
   j = steadyFours(data, &even, evenDelta, j, n, &out, left, right);
   position = afterVectorFrames(position, even, evenDelta, delta, j, n);
   return mixscalar::steadyFrames(data, position, delta, n - j, out, left, right);
@@ -340,9 +361,11 @@ template <bool ramp, bool nearSteps>
                                             float* out, float left, float right, float stepLeft, float stepRight) {
   uint64_t even = position & ~uint64_t(1);
   const uint64_t evenDelta = uint64_t(delta) & ~uint64_t(1);
-  int32_t j = evenDelta < 2 * stepOne
-                  ? eights<true, true>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight)
-                  : eights<true, false>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight);
+  int32_t j = evenDelta < stepOne
+                  ? eights<true, Reach::belowOne>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight)
+              : evenDelta < 2 * stepOne
+                  ? eights<true, Reach::belowTwo>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight)
+                  : eights<true, Reach::any>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight);
   j = rampedFours(data, &even, evenDelta, j, n, &out, left, right, stepLeft, stepRight);
   position = afterVectorFrames(position, even, evenDelta, delta, j, n);
   return mixscalar::rampedFrames(data, position, delta, j, n - j, out, left, right, stepLeft, stepRight);

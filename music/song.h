@@ -17,8 +17,8 @@ constexpr int32_t titleCapacity = 21;        // 20 characters and the terminatin
 // a position a hair before 0 (left by a loop's wrap) reads a defined neighbour.
 constexpr int32_t sampleLeadValues = 1;
 // After the last sample: the guard value (the interpolation's neighbour of the last
-// position), then zeros, enough for the mixer's 64-bit loads of four values from a position
-// at most one past the last sample.
+// position), then zeros, enough for the mixer's 16-byte loads of eight values from a
+// position at most one past the last sample.
 constexpr int32_t sampleTrailValues = 8;
 
 struct Sample {
