@@ -179,19 +179,20 @@ enum class Reach { belowOne, belowTwo, any };
 // The pairs of the eight frames, in the lanes' order (halves: half of each frame's fraction,
 // see eights). Three ways:
 // - below one sample a frame: the pairs of frames 0, 1, 4 and 5 lie within the eight values
-//   from frame 0's integer part on (those of 2, 3, 6 and 7 from frame 2's), so one 16-byte
-//   load at frame 0 and one at frame 2 hold them all, one half of the vector each;
-// - below two: the pairs of frames 0 and 1 lie within the four values from frame 0's integer
-//   part on (those of 4 and 5 from frame 4's, and so on), so one 64-bit load at each of
-//   frames 0, 4 | 2, 6 holds them;
-//   either way one byte shuffle picks each frame's pair. A frame m frames after the one its
-//   load starts at lies the integer part of m steps further on, or one value more where the
-//   fraction wrapped on the way: exactly where its own fraction is below the fraction of m
-//   steps. pairControl and movedControl are the two shuffles, wrapBelow holds half the
-//   fraction of m steps: the fractions are even, so their halves (below 2^31) compare as
-//   signed numbers, and m = 0 compares with 0, so never. No load reads more than eight
-//   values from the integer part of a frame it plays: the sample's guard value and zeros
-//   cover them.
+//   from frame 0's integer part on (those of 2, 3, 6 and 7 from frame 2's), so a 16-byte
+//   load at frame 0 for the low half of the vector and one at frame 2 for the high half
+//   hold them all, and one byte shuffle picks each frame's pair;
+// - below two: the pairs of frames 0 to 3 lie within the eight values from frame 0's
+//   integer part on (those of 4 to 7 from frame 4's), so the same byte shuffle of a 16-byte
+//   load at frame 0 in both halves picks frames 0, 1 | 2, 3, of one at frame 4 frames
+//   4, 5 | 6, 7, and a blend takes each from its own;
+//   either way a frame m frames after the one its load starts at lies the integer part of m
+//   steps further on, or one value more where the fraction wrapped on the way: exactly where
+//   its own fraction is below the fraction of m steps. pairControl and movedControl are the
+//   two shuffles, wrapBelow holds half the fraction of m steps: the fractions are even, so
+//   their halves (below 2^31) compare as signed numbers, and m = 0 compares with 0, so
+//   never. No load reads more than eight values from the integer part of a frame it plays:
+//   the sample's guard value and zeros cover them.
 // - otherwise each pair is read with a 32-bit load and inserted (a gather measured much
 //   slower here, and so did storing the pairs to memory and loading the vector back, and
 //   16-byte loads around each half with a computed byte shuffle).
@@ -201,26 +202,21 @@ template <Reach reach>
                                                                        __m256i pairControl, __m256i movedControl,
                                                                        __m256i wrapBelow, int32_t integerShift) {
   constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-  auto at = [&](int32_t k) { return data + (int64_t(e + uint64_t(k) * evenDelta) >> integerShift); };
   if (reach == Reach::any) {
     auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
     return _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
   }
-  __m256i values;
-  if (reach == Reach::belowOne) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(0)));
-    values = _mm256_inserti128_si256(_mm256_castsi128_si256(low),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(at(2))), 1);
-  } else {
-    __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(0)));
-    low = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(at(4))));
-    __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at(2)));
-    high = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(high), reinterpret_cast<const double*>(at(6))));
-    values = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-  }
+  auto at = [&](int32_t k) {
+    const int16_t* p = data + (int64_t(e + uint64_t(k) * evenDelta) >> integerShift);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
   __m256i wrapped = _mm256_cmpgt_epi32(wrapBelow, halves);
   __m256i control = _mm256_blendv_epi8(pairControl, movedControl, wrapped);
-  return _mm256_shuffle_epi8(values, control);
+  if (reach == Reach::belowOne)
+    return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(at(0)), at(2), 1), control);
+  __m256i first = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(at(0)), control);
+  __m256i second = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(at(4)), control);
+  return _mm256_blend_epi32(first, second, 0xCC);
 }
 
 // The values are taken at 65536 times their size: data[p] as the 32-bit word that holds it
@@ -283,18 +279,19 @@ template <bool ramp, Reach reach>
   const __m256i halfAdvance = _mm256_set1_epi32(int32_t((8 * d) >> 1));
   const __m256i halfMask = _mm256_set1_epi32(0x7FFFFFFF);
   // The shuffles and the fractions of m steps (see fetchPairs): m is 0, 1, 4, 5 in either
-  // half below one sample a frame, else 0, 1, 0, 1 from the loads at bytes 0 and 8.
-  const uint64_t span1 = evenDelta, span4 = reach == Reach::belowOne ? 4 * evenDelta : 0;
-  const uint64_t span5 = span4 + evenDelta;
-  const int32_t base = reach == Reach::belowOne ? 0x03020100 : 0x0B0A0908;
-  auto controlFor = [](uint64_t span, int32_t start) { return start + int32_t(uint32_t(span >> 32) * 0x02020202u); };
+  // half below one sample a frame, else 0, 1, 0, 1 in the low half and 2, 3, 2, 3 in the
+  // high one.
+  const uint64_t span1 = evenDelta, spanC = reach == Reach::belowOne ? 4 * evenDelta : 2 * evenDelta;
+  const uint64_t spanD = spanC + evenDelta;
+  auto controlFor = [](uint64_t span) { return 0x03020100 + int32_t(uint32_t(span >> 32) * 0x02020202u); };
   auto belowFor = [](uint64_t span) { return int32_t(uint32_t(span) >> 1); };
-  const int32_t c0 = 0x03020100, c1 = controlFor(span1, 0x03020100), c4 = controlFor(span4, base),
-                c5 = controlFor(span5, base);
-  const __m256i pairControl = _mm256_setr_epi32(c0, c1, c4, c5, c0, c1, c4, c5);
+  const int32_t c0 = 0x03020100, c1 = controlFor(span1), cC = controlFor(spanC), cD = controlFor(spanD);
+  const int32_t b1 = belowFor(span1), bC = belowFor(spanC), bD = belowFor(spanD);
+  const __m256i pairControl = reach == Reach::belowOne ? _mm256_setr_epi32(c0, c1, cC, cD, c0, c1, cC, cD)
+                                                        : _mm256_setr_epi32(c0, c1, c0, c1, cC, cD, cC, cD);
   const __m256i movedControl = _mm256_add_epi8(pairControl, _mm256_set1_epi32(0x02020202));
-  const int32_t b1 = belowFor(span1), b4 = belowFor(span4), b5 = belowFor(span5);
-  const __m256i wrapBelow = _mm256_setr_epi32(0, b1, b4, b5, 0, b1, b4, b5);
+  const __m256i wrapBelow = reach == Reach::belowOne ? _mm256_setr_epi32(0, b1, bC, bD, 0, b1, bC, bD)
+                                                      : _mm256_setr_epi32(0, b1, 0, b1, bC, bD, bC, bD);
   // The integer part of a position is its top half, taken with a shift by a count the
   // compiler cannot see (32), so that it uses BMI2's shift into another register and needs
   // no copies.

@@ -233,4 +233,31 @@ TEST(Mixer, LoopFromZeroWithUnevenStepNeverReadsBeforeTheLead) {
   }
 }
 
+// Every path plays a sample up to its end, or up to a loop that ends there, just as the
+// portable path does, and reads nothing past the guard value and zeros (the storage ends
+// right after them, so the sanitizer builds catch any wider read).
+TEST(Mixer, EveryPathPlaysUpToTheEndOfItsStorage) {
+  const uint64_t steps[] = {stepOne / 3 + 7, stepOne - 2, stepOne, stepOne + stepOne / 3, 2 * stepOne - 2,
+                            2 * stepOne + 5, stepOne * 5 / 2};
+  for (uint8_t loopType : {0, 1}) {
+    for (uint32_t length : {37u, 203u, 1000u}) {
+      std::vector<int16_t> values(length);
+      for (uint32_t i = 0; i < length; ++i) values[i] = int16_t(i * 2654435761u >> 16);
+      TestSample s(values, loopType, length / 3, length - length / 3);
+      for (uint64_t step : steps) {
+        std::vector<float> expected;
+        for (int32_t path = 0; path < mixerPathCount; ++path) {
+          if (!mixerUsePath(path)) continue;
+          Voice voice = steadyVoice(s.sample, step);
+          std::vector<float> area = mix(voice, 1024);
+          if (expected.empty()) expected = area;
+          for (size_t i = 0; i < area.size(); ++i)
+            ASSERT_EQ(area[i], expected[i]) << mixerPathInUse() << " length " << length << " step " << step;
+        }
+      }
+    }
+  }
+  mixerUseBestPath();
+}
+
 }  // namespace
