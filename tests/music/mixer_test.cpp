@@ -235,10 +235,11 @@ TEST(Mixer, LoopFromZeroWithUnevenStepNeverReadsBeforeTheLead) {
 
 // Every path plays a sample up to its end, or up to a loop that ends there, just as the
 // portable path does, and reads nothing past the guard value and zeros (the storage ends
-// right after them, so the sanitizer builds catch any wider read).
+// right after them, so the sanitizer builds catch any wider read; the slowest step brings
+// the last wide loads of a pass to the last sample).
 TEST(Mixer, EveryPathPlaysUpToTheEndOfItsStorage) {
-  const uint64_t steps[] = {stepOne / 3 + 7, stepOne - 2, stepOne, stepOne + stepOne / 3, 2 * stepOne - 2,
-                            2 * stepOne + 5, stepOne * 5 / 2};
+  const uint64_t steps[] = {stepOne / 16 + 3,      stepOne / 3 + 7, stepOne - 2,     stepOne,
+                            stepOne + stepOne / 3, 2 * stepOne - 2, 2 * stepOne + 5, stepOne * 5 / 2};
   for (uint8_t loopType : {0, 1}) {
     for (uint32_t length : {37u, 203u, 1000u}) {
       std::vector<int16_t> values(length);
