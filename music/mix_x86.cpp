@@ -283,7 +283,7 @@ template <bool ramp, Reach reach>
   // high one.
   const uint64_t span1 = evenDelta, spanC = reach == Reach::belowOne ? 4 * evenDelta : 2 * evenDelta;
   const uint64_t spanD = spanC + evenDelta;
-  auto controlFor = [](uint64_t span) { return 0x03020100 + int32_t(uint32_t(span >> 32) * 0x02020202u); };
+  auto controlFor = [](uint64_t span) { return int32_t(0x03020100u + uint32_t(span >> 32) * 0x02020202u); };
   auto belowFor = [](uint64_t span) { return int32_t(uint32_t(span) >> 1); };
   const int32_t c0 = 0x03020100, c1 = controlFor(span1), cC = controlFor(spanC), cD = controlFor(spanD);
   const int32_t b1 = belowFor(span1), bC = belowFor(spanC), bD = belowFor(spanD);
