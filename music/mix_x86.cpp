@@ -174,10 +174,10 @@ struct EightFrames {
 
 // How far a forward step reaches decides how a pass fetches its value pairs (a backward
 // step is taken as reaching any distance).
-enum class Reach { belowOne, belowTwo, any };
+enum class Reach { belowOne, belowTwo, belowSix, any };
 
 // The pairs of the eight frames, in the lanes' order (halves: half of each frame's fraction,
-// see eights). Three ways:
+// see eights). Four ways:
 // - below one sample a frame: the pairs of frames 0, 1, 4 and 5 lie within the eight values
 //   from frame 0's integer part on (those of 2, 3, 6 and 7 from frame 2's), so a 16-byte
 //   load at frame 0 for the low half of the vector and one at frame 2 for the high half
@@ -186,13 +186,17 @@ enum class Reach { belowOne, belowTwo, any };
 //   integer part on (those of 4 to 7 from frame 4's), so the same byte shuffle of a 16-byte
 //   load at frame 0 in both halves picks frames 0, 1 | 2, 3, of one at frame 4 frames
 //   4, 5 | 6, 7, and a blend takes each from its own;
-//   either way a frame m frames after the one its load starts at lies the integer part of m
-//   steps further on, or one value more where the fraction wrapped on the way: exactly where
-//   its own fraction is below the fraction of m steps. pairControl and movedControl are the
-//   two shuffles, wrapBelow holds half the fraction of m steps: the fractions are even, so
-//   their halves (below 2^31) compare as signed numbers, and m = 0 compares with 0, so
-//   never. No load reads more than eight values from the integer part of a frame it plays:
-//   the sample's guard value and zeros cover them.
+// - below six: the pairs of frames 0 and 1 lie within the eight values from frame 0's
+//   integer part on (4 and 5 from frame 4's, and so on), so the same byte shuffle of 16-byte
+//   loads at frames 0 | 2 picks frames 0, 1 | 2, 3, of loads at 4 | 6 frames 4, 5 | 6, 7,
+//   and a blend takes each from its own;
+//   in each of these a frame m frames after the one its load starts at lies the integer
+//   part of m steps further on, or one value more where the fraction wrapped on the way:
+//   exactly where its own fraction is below the fraction of m steps. pairControl and
+//   movedControl are the two shuffles, wrapBelow holds half the fraction of m steps: the
+//   fractions are even, so their halves (below 2^31) compare as signed numbers, and m = 0
+//   compares with 0, so never. No load reads more than eight values from the integer part
+//   of a frame it plays: the sample's guard value and zeros cover them.
 // - otherwise each pair is read with a 32-bit load and inserted (a gather measured much
 //   slower here, and so did storing the pairs to memory and loading the vector back, and
 //   16-byte loads around each half with a computed byte shuffle).
@@ -214,6 +218,11 @@ template <Reach reach>
   __m256i control = _mm256_blendv_epi8(pairControl, movedControl, wrapped);
   if (reach == Reach::belowOne)
     return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(at(0)), at(2), 1), control);
+  if (reach == Reach::belowSix) {
+    __m256i first = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(at(0)), at(2), 1), control);
+    __m256i second = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(at(4)), at(6), 1), control);
+    return _mm256_blend_epi32(first, second, 0xCC);
+  }
   __m256i first = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(at(0)), control);
   __m256i second = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(at(4)), control);
   return _mm256_blend_epi32(first, second, 0xCC);
@@ -279,8 +288,8 @@ template <bool ramp, Reach reach>
   const __m256i halfAdvance = _mm256_set1_epi32(int32_t((8 * d) >> 1));
   const __m256i halfMask = _mm256_set1_epi32(0x7FFFFFFF);
   // The shuffles and the fractions of m steps (see fetchPairs): m is 0, 1, 4, 5 in either
-  // half below one sample a frame, else 0, 1, 0, 1 in the low half and 2, 3, 2, 3 in the
-  // high one.
+  // half below one sample a frame, 0, 1, 0, 1 in the low half and 2, 3, 2, 3 in the high
+  // one below two, and 0, 1 for every pair of lanes below six.
   const uint64_t span1 = evenDelta, spanC = reach == Reach::belowOne ? 4 * evenDelta : 2 * evenDelta;
   const uint64_t spanD = spanC + evenDelta;
   auto controlFor = [](uint64_t span) { return int32_t(0x03020100u + uint32_t(span >> 32) * 0x02020202u); };
@@ -288,10 +297,12 @@ template <bool ramp, Reach reach>
   const int32_t c0 = 0x03020100, c1 = controlFor(span1), cC = controlFor(spanC), cD = controlFor(spanD);
   const int32_t b1 = belowFor(span1), bC = belowFor(spanC), bD = belowFor(spanD);
   const __m256i pairControl = reach == Reach::belowOne ? _mm256_setr_epi32(c0, c1, cC, cD, c0, c1, cC, cD)
-                                                        : _mm256_setr_epi32(c0, c1, c0, c1, cC, cD, cC, cD);
+                              : reach == Reach::belowTwo ? _mm256_setr_epi32(c0, c1, c0, c1, cC, cD, cC, cD)
+                                                        : _mm256_setr_epi32(c0, c1, c0, c1, c0, c1, c0, c1);
   const __m256i movedControl = _mm256_add_epi8(pairControl, _mm256_set1_epi32(0x02020202));
   const __m256i wrapBelow = reach == Reach::belowOne ? _mm256_setr_epi32(0, b1, bC, bD, 0, b1, bC, bD)
-                                                      : _mm256_setr_epi32(0, b1, 0, b1, bC, bD, bC, bD);
+                            : reach == Reach::belowTwo ? _mm256_setr_epi32(0, b1, 0, b1, bC, bD, bC, bD)
+                                                      : _mm256_setr_epi32(0, b1, 0, b1, 0, b1, 0, b1);
   // The integer part of a position is its top half, taken with a shift by a count the
   // compiler cannot see (32), so that it uses BMI2's shift into another register and needs
   // no copies.
@@ -348,6 +359,8 @@ template <bool ramp, Reach reach>
                   ? eights<false, Reach::belowOne>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f)
               : evenDelta < 2 * stepOne
                   ? eights<false, Reach::belowTwo>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f)
+              : evenDelta < 6 * stepOne
+                  ? eights<false, Reach::belowSix>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f)
                   : eights<false, Reach::any>(data, &even, evenDelta, n, &out, left, right, 0.0f, 0.0f);
   j = steadyFours(data, &even, evenDelta, j, n, &out, left, right);
   position = afterVectorFrames(position, even, evenDelta, delta, j, n);
@@ -362,6 +375,8 @@ template <bool ramp, Reach reach>
                   ? eights<true, Reach::belowOne>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight)
               : evenDelta < 2 * stepOne
                   ? eights<true, Reach::belowTwo>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight)
+              : evenDelta < 6 * stepOne
+                  ? eights<true, Reach::belowSix>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight)
                   : eights<true, Reach::any>(data, &even, evenDelta, n, &out, left, right, stepLeft, stepRight);
   j = rampedFours(data, &even, evenDelta, j, n, &out, left, right, stepLeft, stepRight);
   position = afterVectorFrames(position, even, evenDelta, delta, j, n);

@@ -238,8 +238,8 @@ TEST(Mixer, LoopFromZeroWithUnevenStepNeverReadsBeforeTheLead) {
 // right after them, so the sanitizer builds catch any wider read; the slowest step brings
 // the last wide loads of a pass to the last sample).
 TEST(Mixer, EveryPathPlaysUpToTheEndOfItsStorage) {
-  const uint64_t steps[] = {stepOne / 16 + 3,      stepOne / 3 + 7, stepOne - 2,     stepOne,
-                            stepOne + stepOne / 3, 2 * stepOne - 2, 2 * stepOne + 5, stepOne * 5 / 2};
+  const uint64_t steps[] = {stepOne / 16 + 3, stepOne / 3 + 7, stepOne - 2,     stepOne,        stepOne + stepOne / 3,
+                            2 * stepOne - 2,  2 * stepOne + 5, stepOne * 5 / 2, 6 * stepOne - 2, 6 * stepOne + 9};
   for (uint8_t loopType : {0, 1}) {
     for (uint32_t length : {37u, 203u, 1000u}) {
       std::vector<int16_t> values(length);
