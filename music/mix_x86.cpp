@@ -200,22 +200,28 @@ enum class Reach { belowOne, belowTwo, belowSix, any };
 // - otherwise each pair is read with a 32-bit load and inserted (a gather measured much
 //   slower here, and so did storing the pairs to memory and loading the vector back, and
 //   16-byte loads around each half with a computed byte shuffle).
+struct PairShuffles {
+  __m256i pairControl;
+  __m256i movedControl;
+  __m256i wrapBelow;
+  int32_t integerShift;  // 32, a count the compiler cannot see (see eights)
+};
+
 template <Reach reach>
 [[gnu::target("avx2,bmi2"), gnu::always_inline]] inline __m256i fetchPairs(const int16_t* data, uint64_t e,
                                                                        uint64_t evenDelta, __m256i halves,
-                                                                       __m256i pairControl, __m256i movedControl,
-                                                                       __m256i wrapBelow, int32_t integerShift) {
+                                                                       const PairShuffles& shuffles) {
   constexpr int32_t lane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
   if (reach == Reach::any) {
     auto pair = [&](int32_t k) { return valuePair(data, e + uint64_t(lane[k]) * evenDelta); };
     return _mm256_setr_epi32(pair(0), pair(1), pair(2), pair(3), pair(4), pair(5), pair(6), pair(7));
   }
   auto at = [&](int32_t k) {
-    const int16_t* p = data + (int64_t(e + uint64_t(k) * evenDelta) >> integerShift);
+    const int16_t* p = data + (int64_t(e + uint64_t(k) * evenDelta) >> shuffles.integerShift);
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   };
-  __m256i wrapped = _mm256_cmpgt_epi32(wrapBelow, halves);
-  __m256i control = _mm256_blendv_epi8(pairControl, movedControl, wrapped);
+  __m256i wrapped = _mm256_cmpgt_epi32(shuffles.wrapBelow, halves);
+  __m256i control = _mm256_blendv_epi8(shuffles.pairControl, shuffles.movedControl, wrapped);
   if (reach == Reach::belowOne)
     return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(at(0)), at(2), 1), control);
   if (reach == Reach::belowSix) {
@@ -243,6 +249,11 @@ constexpr float valueScale = 65536.0f;
   __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(halves), _mm256_set1_ps(2.0f * valueScale * fractionScale));
   __m256 value = _mm256_add_ps(a, _mm256_mul_ps(difference, f));
   return {_mm256_unpacklo_ps(value, value), _mm256_unpackhi_ps(value, value)};
+}
+
+// The halves of the fractions one group later: half the advance added, wrapping at 2^31.
+[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline __m256i advanceHalves(__m256i halves, __m256i halfAdvance) {
+  return _mm256_and_si256(_mm256_add_epi32(halves, halfAdvance), _mm256_set1_epi32(0x7FFFFFFF));
 }
 
 // Adds one group's values times the gains into out (ramp: the ramp's gains at the frame
@@ -286,7 +297,6 @@ template <bool ramp, Reach reach>
                                      int32_t((f0 + 3 * d) >> 1), int32_t((f0 + 6 * d) >> 1),
                                      int32_t((f0 + 7 * d) >> 1));
   const __m256i halfAdvance = _mm256_set1_epi32(int32_t((8 * d) >> 1));
-  const __m256i halfMask = _mm256_set1_epi32(0x7FFFFFFF);
   // The shuffles and the fractions of m steps (see fetchPairs): m is 0, 1, 4, 5 in either
   // half below one sample a frame, 0, 1, 0, 1 in the low half and 2, 3, 2, 3 in the high
   // one below two, and 0, 1 for every pair of lanes below six.
@@ -296,18 +306,19 @@ template <bool ramp, Reach reach>
   auto belowFor = [](uint64_t span) { return int32_t(uint32_t(span) >> 1); };
   const int32_t c0 = 0x03020100, c1 = controlFor(span1), cC = controlFor(spanC), cD = controlFor(spanD);
   const int32_t b1 = belowFor(span1), bC = belowFor(spanC), bD = belowFor(spanD);
-  const __m256i pairControl = reach == Reach::belowOne ? _mm256_setr_epi32(c0, c1, cC, cD, c0, c1, cC, cD)
-                              : reach == Reach::belowTwo ? _mm256_setr_epi32(c0, c1, c0, c1, cC, cD, cC, cD)
-                                                        : _mm256_setr_epi32(c0, c1, c0, c1, c0, c1, c0, c1);
-  const __m256i movedControl = _mm256_add_epi8(pairControl, _mm256_set1_epi32(0x02020202));
-  const __m256i wrapBelow = reach == Reach::belowOne ? _mm256_setr_epi32(0, b1, bC, bD, 0, b1, bC, bD)
-                            : reach == Reach::belowTwo ? _mm256_setr_epi32(0, b1, 0, b1, bC, bD, bC, bD)
-                                                      : _mm256_setr_epi32(0, b1, 0, b1, 0, b1, 0, b1);
+  PairShuffles shuffles;
+  shuffles.pairControl = reach == Reach::belowOne   ? _mm256_setr_epi32(c0, c1, cC, cD, c0, c1, cC, cD)
+                         : reach == Reach::belowTwo ? _mm256_setr_epi32(c0, c1, c0, c1, cC, cD, cC, cD)
+                                                    : _mm256_setr_epi32(c0, c1, c0, c1, c0, c1, c0, c1);
+  shuffles.movedControl = _mm256_add_epi8(shuffles.pairControl, _mm256_set1_epi32(0x02020202));
+  shuffles.wrapBelow = reach == Reach::belowOne   ? _mm256_setr_epi32(0, b1, bC, bD, 0, b1, bC, bD)
+                       : reach == Reach::belowTwo ? _mm256_setr_epi32(0, b1, 0, b1, bC, bD, bC, bD)
+                                                  : _mm256_setr_epi32(0, b1, 0, b1, 0, b1, 0, b1);
   // The integer part of a position is its top half, taken with a shift by a count the
   // compiler cannot see (32), so that it uses BMI2's shift into another register and needs
   // no copies.
-  int32_t integerShift = 32;
-  asm("" : "+r"(integerShift));
+  shuffles.integerShift = 32;
+  asm("" : "+r"(shuffles.integerShift));
   const float l = left / valueScale, r = right / valueScale;
   const float sl = stepLeft / valueScale, sr = stepRight / valueScale;
   const __m256 gains = _mm256_setr_ps(l, r, l, r, l, r, l, r);
@@ -316,18 +327,16 @@ template <bool ramp, Reach reach>
   __m256i indexFirst = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   __m256i indexSecond = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   float* o = *out;
-#define fetch(start, h) \
-  fetchPairs<reach>(data, start, evenDelta, h, pairControl, movedControl, wrapBelow, integerShift)
-#define advanced(h) _mm256_and_si256(_mm256_add_epi32(h, halfAdvance), halfMask)
   // This group's values; the next group's halves and pairs (none past the last group).
-  EightFrames v = interpolateEight(fetch(e, halves), halves);
-  __m256i nextHalves = advanced(halves);
-  __m256i nextPairs = groups > 1 ? fetch(e + groupDelta, nextHalves) : _mm256_setzero_si256();
+  EightFrames v = interpolateEight(fetchPairs<reach>(data, e, evenDelta, halves, shuffles), halves);
+  __m256i nextHalves = advanceHalves(halves, halfAdvance);
+  __m256i nextPairs =
+      groups > 1 ? fetchPairs<reach>(data, e + groupDelta, evenDelta, nextHalves, shuffles) : _mm256_setzero_si256();
   int32_t g = 0;
 #pragma GCC unroll 2
   for (; g + 2 < groups; ++g) {
-    __m256i laterHalves = advanced(nextHalves);
-    __m256i laterPairs = fetch(e + 2 * groupDelta, laterHalves);
+    __m256i laterHalves = advanceHalves(nextHalves, halfAdvance);
+    __m256i laterPairs = fetchPairs<reach>(data, e + 2 * groupDelta, evenDelta, laterHalves, shuffles);
     EightFrames nextValues = interpolateEight(nextPairs, nextHalves);
     addEight<ramp>(o, v, gains, steps, &indexFirst, &indexSecond);
     o += 16;
