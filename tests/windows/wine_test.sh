@@ -197,6 +197,38 @@ check "Ctrl-C stops play with exit code 0 (got $code)" test "$code" = 0
 check "play sounds through WinMM: the recording equals the Linux render for 10 s" \
   aligned_equal "$work/play.raw" "$work/renders/issue60-linux.wav" 10
 
+echo "== play's keys on a console"
+# script gives wine a terminal, so that play has a console to read keys from; they are typed
+# into it through a pipe.
+recorded() { stat -c %s "$work/keys.raw" 2>/dev/null || echo 0; }
+wait_recorded() {  # wait_recorded BYTES: waits up to 20 s for the recording to hold that much
+  local i
+  for i in $(seq 1 200); do [ "$(recorded)" -ge "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+asound "$work/keys.raw"
+rm -f "$work/keys.fifo"
+mkfifo "$work/keys.fifo"
+timeout 60 script -qec "'$wine' '$xm_exe' play '$module'" "$work/keys.log" <"$work/keys.fifo" >/dev/null 2>&1 &
+keys_pid=$!
+exec 3>"$work/keys.fifo"
+wait_recorded $((2 * 176400))
+printf ' ' >&3  # pause
+sleep 1
+paused_at=$(recorded)
+sleep 1.5
+check "space pauses: the sound device stands still (at $paused_at bytes, then $(recorded))" test "$(recorded)" = "$paused_at"
+printf ' ' >&3  # play on
+check "space again plays on" wait_recorded $((paused_at + 176400))
+printf 'q' >&3
+exec 3>&-
+wait "$keys_pid"; code=$?
+check "q stops play with exit code 0 (got $code)" test "$code" = 0
+check "the status line shows the song's time, its length, the order and the row" \
+  sh -c "sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' '$work/keys.log' | grep -q '/02:09.8.*ord.*row'"
+check "the pause lost nothing: the whole recording equals the Linux render" \
+  aligned_equal "$work/keys.raw" "$work/renders/issue60-linux.wav" "$(echo "$(recorded) / 176400 - 0.1" | bc -l)"
+
 echo "== the viewer in a window"
 # The client area of the 800 x 600 window on a 1024 x 768 screen, centred.
 ox=112
