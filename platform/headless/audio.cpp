@@ -8,6 +8,7 @@
 
 #include "platform/audio.h"
 #include "platform/headless/audio_control.h"
+#include "platform/headless/wake.h"
 
 namespace {
 
@@ -142,12 +143,16 @@ void audioBlockWritten(uint32_t block) {
   block %= audioLoopBlocks;
   audio.marked[block].store(1, std::memory_order_release);
   audio.blocksWritten.fetch_add(1, std::memory_order_release);
-  if (audio.mode != headlessAudioAuto || !audio.buffer) return;
+  if (audio.mode != headlessAudioAuto || !audio.buffer) {
+    headlessWake();
+    return;
+  }
   // Auto mode: the block is recorded as it is written, and a playing device moves on by
   // one block, which lets the player write the next.
   if (uint64_t(block + 1) * audioBlockBytes <= audio.bytes) record(audio.buffer + block * audioBlockBytes, audioBlockBytes);
   audio.marked[block].store(0, std::memory_order_relaxed);
   if (audio.queued.load() && !audio.paused.load()) audio.played.fetch_add(audioBlockBytes, std::memory_order_release);
+  headlessWake();
 }
 
 uint32_t audioUnderruns() { return audio.underruns.load(); }
@@ -183,6 +188,7 @@ void headlessAudioAdvance(uint32_t bytes) {
     if (inBlock + piece == audioBlockBytes) audio.marked[block].store(0, std::memory_order_relaxed);
   }
   audio.played.store(position, std::memory_order_release);
+  headlessWake();
 }
 
 uint64_t headlessAudioBlocksWritten() { return audio.blocksWritten.load(std::memory_order_acquire); }
