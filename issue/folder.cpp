@@ -1,6 +1,8 @@
 // The issue folder's files, their rules and the reading of the whole folder.
 #include "issue/folder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -63,25 +65,27 @@ bool checkSize(const std::string& file, size_t size, uint32_t want, const char* 
   return false;
 }
 
-// Whether a file exists at path (a regular file that can be opened).
-bool issueFileExists(const std::string& path) {
-  FileHandle f;
-  if (!fileOpenRead(&f, path.c_str())) return false;
-  fileClose(&f);
-  return true;
+// What is wrong with a name of the folder that is there but is no file to read.
+std::string notAFile(FileOpenResult result, int error) {
+  switch (result) {
+    case fileIsFolder: return "is a folder, not a file";
+    case fileIsFifo: return "is a FIFO (named pipe), not a file";
+    case fileIsSocket: return "is a socket, not a file";
+    case fileIsDevice: return "is a device, not a file";
+    case fileLinkLoop: return "is a symbolic link loop, not a file";
+    case fileLinkBroken: return "is a symbolic link whose target is missing";
+    default: return problemText("cannot be read: %s", std::strerror(error));
+  }
 }
 
-// Reads a whole file of at most issueFileLimit bytes; false when it cannot.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, bool& tooLarge) {
-  tooLarge = false;
+// Reads the whole open file, of at most issueFileLimit bytes, and closes it; false when
+// it is larger.
+bool readWholeFile(FileHandle& f, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  FileHandle f;
-  if (!fileOpenRead(&f, path.c_str())) return false;
   uint64_t size = fileSeek(&f, INT64_MAX, false);
   fileSeek(&f, 0, false);
   if (size > issueFileLimit) {
     fileClose(&f);
-    tooLarge = true;
     return false;
   }
   bytes.resize(size_t(size));
@@ -127,13 +131,19 @@ bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& 
     return false;
   }
   for (const IssueFileRule& rule : issueFileRules) {
-    std::string found;
-    int32_t present = 0;
-    for (const char* name : rule.folderNames)
-      if (name && issueFileExists(folder + "/" + name)) {
-        if (found.empty()) found = name;
-        ++present;
-      }
+    // Anything at one of the file's names counts as there; what is not a file to read is
+    // named as what it is.
+    FileHandle files[2] = {{-1}, {-1}};
+    std::string why[2];
+    int32_t present = 0, found = -1;
+    for (int32_t i = 0; i < 2; ++i) {
+      if (!rule.folderNames[i]) continue;
+      FileOpenResult result = fileOpenReadChecked(&files[i], (folder + "/" + rule.folderNames[i]).c_str());
+      if (result == fileNotFound) continue;
+      if (result != fileOpened) why[i] = notAFile(result, errno);
+      if (found < 0) found = i;
+      ++present;
+    }
     if (present == 0) {
       std::string message = rule.folderNames[1]
                                 ? problemText("missing: the issue needs %s or %s", rule.folderNames[0], rule.folderNames[1])
@@ -142,21 +152,26 @@ bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& 
       continue;
     }
     if (present > 1) {
+      fileClose(&files[0]);
+      fileClose(&files[1]);
       addProblem(problems, rule.folderNames[1], 0, 0,
                  problemText("both %s and %s are here; keep one of them", rule.folderNames[0], rule.folderNames[1]));
       continue;
     }
-    std::vector<uint8_t> bytes;
-    bool tooLarge;
-    if (!readWholeFile(folder + "/" + found, bytes, tooLarge)) {
-      addProblem(problems, found, 0, 0,
-                 tooLarge ? problemText("larger than any issue file may be (%llu MB)",
-                                        static_cast<unsigned long long>(issueFileLimit >> 20))
-                          : std::string("cannot be read"));
+    const char* name = rule.folderNames[found];
+    if (!why[found].empty()) {
+      addProblem(problems, name, 0, 0, why[found]);
       continue;
     }
-    IssueEntry entry{rule.name, found, {}};
-    if (checkIssueFile(rule, found, bytes.data(), bytes.size(), entry.bytes, problems))
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(files[found], bytes)) {
+      addProblem(problems, name, 0, 0,
+                 problemText("larger than any issue file may be (%llu MB)",
+                             static_cast<unsigned long long>(issueFileLimit >> 20)));
+      continue;
+    }
+    IssueEntry entry{rule.name, name, {}};
+    if (checkIssueFile(rule, name, bytes.data(), bytes.size(), entry.bytes, problems))
       data.entries.push_back(std::move(entry));
   }
   if (problems.list.size() != before) return false;

@@ -8,20 +8,64 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool fileOpenRead(FileHandle* file, const char* path) {
-  file->descriptor = -1;
-  if (!path) return false;
-  int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  struct stat status;
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    return false;
+namespace {
+
+FileOpenResult kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return fileOpened;
+  if (S_ISDIR(mode)) return fileIsFolder;
+  if (S_ISFIFO(mode)) return fileIsFifo;
+  if (S_ISSOCK(mode)) return fileIsSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return fileIsDevice;
+  errno = EINVAL;
+  return fileCannotRead;
+}
+
+// Why stat or open failed on path, with errno as they left it.
+FileOpenResult failureOf(const char* path) {
+  int error = errno;
+  if (error == ELOOP) return fileLinkLoop;
+  if (error == ENOENT) {
+    struct stat link;
+    bool dangling = ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode);
+    errno = error;
+    return dangling ? fileLinkBroken : fileNotFound;
   }
+  return fileCannotRead;
+}
+
+}  // namespace
+
+FileOpenResult fileOpenReadChecked(FileHandle* file, const char* path) {
+  file->descriptor = -1;
+  if (!path) {
+    errno = ENOENT;
+    return fileNotFound;
+  }
+  // Looked at first: node's file layer drops O_NONBLOCK, so there the open below would
+  // wait for a FIFO's writer.
+  struct stat status;
+  if (::stat(path, &status) != 0) return failureOf(path);
+  if (!S_ISREG(status.st_mode)) return kindOf(status.st_mode);
+  // Without waiting, should something else have been put there since; a regular file
+  // reads the same either way.
+  int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return failureOf(path);
+  bool seen = ::fstat(descriptor, &status) == 0;
+  if (!seen || !S_ISREG(status.st_mode)) {
+    FileOpenResult result = seen ? kindOf(status.st_mode) : fileCannotRead;
+    int error = errno;
+    ::close(descriptor);
+    errno = error;
+    return result;
+  }
+  int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   file->descriptor = descriptor;
-  return true;
+  return fileOpened;
 }
+
+bool fileOpenRead(FileHandle* file, const char* path) { return fileOpenReadChecked(file, path) == fileOpened; }
 
 uint32_t fileRead(FileHandle* file, void* destination, uint32_t count) {
   if (file->descriptor < 0) return 0;

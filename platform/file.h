@@ -7,8 +7,25 @@ struct FileHandle {
   int32_t descriptor;  // -1 when no file is open
 };
 
-// Opens an existing file for reading; others may read it too. False when it cannot.
+// Opens an existing regular file for reading; others may read it too. False when it cannot.
 bool fileOpenRead(FileHandle* file, const char* path);
+
+// What fileOpenReadChecked found at a path that is not a readable regular file.
+enum FileOpenResult : int32_t {
+  fileOpened,
+  fileNotFound,     // nothing there
+  fileIsFolder,
+  fileIsFifo,       // a named pipe
+  fileIsSocket,
+  fileIsDevice,     // a character or block device
+  fileLinkLoop,     // symbolic links that lead back to themselves
+  fileLinkBroken,   // a symbolic link to nothing
+  fileCannotRead,   // anything else (no permission, ...): errno says why
+};
+// fileOpenRead saying why not. It never waits: whatever is not a regular file is refused
+// without being opened for use, so a FIFO with no writer or a device cannot hold it up,
+// even when one is put in a file's place while it looks.
+FileOpenResult fileOpenReadChecked(FileHandle* file, const char* path);
 // Reads at most count bytes at the current position; returns the number read (0 at the end
 // or on an error).
 uint32_t fileRead(FileHandle* file, void* destination, uint32_t count);

@@ -20,20 +20,47 @@ HANDLE handleOf(const FileHandle* file) { return reinterpret_cast<HANDLE>(intptr
 
 }  // namespace
 
-bool fileOpenRead(FileHandle* file, const char* path) {
+FileOpenResult fileOpenReadChecked(FileHandle* file, const char* path) {
   file->descriptor = -1;
   static wchar_t widePath[pathCapacity];  // the loading thread only
-  if (!path || !wideFromUtf8(path, widePath, pathCapacity)) return false;
+  if (!path || !wideFromUtf8(path, widePath, pathCapacity)) {
+    errno = ENOENT;
+    return fileNotFound;
+  }
+  // A folder cannot be opened as a file at all (access is denied): it is named as what it is.
+  DWORD attributes = GetFileAttributesW(widePath);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return fileIsFolder;
   HANDLE h = CreateFileW(widePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  if (GetFileType(h) != FILE_TYPE_DISK) {  // pipes and devices are not modules
+  if (h == INVALID_HANDLE_VALUE) {
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        // A link is there, but not what it leads to.
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return fileLinkBroken;
+        return fileNotFound;
+      case ERROR_CANT_RESOLVE_FILENAME: errno = ELOOP; return fileLinkLoop;
+      case ERROR_ACCESS_DENIED:
+      case ERROR_SHARING_VIOLATION:
+      case ERROR_LOCK_VIOLATION: errno = EACCES; return fileCannotRead;
+      default: errno = EIO; return fileCannotRead;
+    }
+  }
+  // Pipes and devices are not files: opening one waits for nothing, reading one would.
+  DWORD type = GetFileType(h);
+  if (type != FILE_TYPE_DISK) {
     CloseHandle(h);
-    return false;
+    if (type == FILE_TYPE_PIPE) return fileIsFifo;
+    if (type == FILE_TYPE_CHAR) return fileIsDevice;
+    errno = EIO;
+    return fileCannotRead;
   }
   file->descriptor = int32_t(intptr_t(h));
-  return true;
+  return fileOpened;
 }
+
+bool fileOpenRead(FileHandle* file, const char* path) { return fileOpenReadChecked(file, path) == fileOpened; }
 
 uint32_t fileRead(FileHandle* file, void* destination, uint32_t count) {
   if (file->descriptor == -1) return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Broken issue folders and the exact message each gives, from the build step (exit 1) and
 # from the capture tool's --issue (exit 2, before any frame), which read a folder through
-# the same code.
+# the same code; a FIFO or anything else that is not a file, where a file should be, named
+# as what it is and refused at once.
 #   embed_checks_test.sh QUORVEL_EMBED QUORVEL_CAPTURE ISSUE_DIR
 set -u
 embed=$1
@@ -26,19 +27,21 @@ open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBB
 PY
 }
 
-# expect WHAT MESSAGE...: both programs refuse the folder and print exactly these lines.
+# expect WHAT MESSAGE...: both programs refuse the folder and print exactly these lines,
+# each within $limit seconds (a program that waits is stopped then, and fails).
+limit=20
 expect() {
   local what=$1 want out code
   shift
   want=$(printf '%s\n' "$@")
-  out=$("$embed" "$F" "$work/out.cpp" 2>&1); code=$?
+  out=$(timeout -k 1 "$limit" "$embed" "$F" "$work/out.cpp" 2>&1); code=$?
   if [ "$code" != 1 ] || [ "$out" != "$want" ]; then
     echo "FAIL: $what: the build step ended with $code and said:"; echo "$out"; echo "wanted:"; echo "$want"
     failures=$((failures + 1)); return
   fi
   rm -f "$work"/*.png
   printf 'at 5 shot %s/shot.png\nat 6 end\n' "$work" >"$work/s.script"
-  out=$("$capture" --issue "$F" "$work/s.script" 2>&1); code=$?
+  out=$(timeout -k 1 "$limit" "$capture" --issue "$F" "$work/s.script" 2>&1); code=$?
   if [ "$code" != 2 ] || [ "$out" != "$want" ] || [ -e "$work/shot.png" ]; then
     echo "FAIL: $what: --issue ended with $code and said:"; echo "$out"; echo "wanted:"; echo "$want"
     failures=$((failures + 1)); return
@@ -96,6 +99,43 @@ expect "three problems at once" \
   "$F/font_palette.bin: missing: the issue needs this file" \
   "$F/ticker.txt:1:1: {Q} is not a colour code; the ticker knows {W} white, {R} light red, {G} light green, {B} light blue and {D} light grey" \
   "$F/pages/page03.txt:1: line is 81 characters long; a page line holds at most 80"
+
+# A FIFO in place of each of the issue's files is refused at once: nothing opens it to wait
+# for a writer that never comes.
+limit=1
+for name in interface.bmp splash.bmp font_bitmap.bin font_palette.bin pointer.txt ticker.txt issue.xm \
+  pages/page01.txt pages/page02.txt pages/page03.txt pages/page04.txt pages/page05.txt pages/page06.txt \
+  pages/page07.txt pages/page08.txt pages/page09.txt pages/page10.txt; do
+  fresh; rm "$F/$name"; mkfifo "$F/$name"
+  expect "a FIFO as $name" "$F/$name: is a FIFO (named pipe), not a file"
+done
+fresh; rm "$F/splash.bmp"; mkfifo "$F/splash.png"
+expect "a FIFO as splash.png" "$F/splash.png: is a FIFO (named pipe), not a file"
+limit=20
+
+# Whatever is not a file, where the issue wants one, is named as what it is.
+fresh; rm "$F/pages/page02.txt"; mkdir "$F/pages/page02.txt"
+expect "a folder" "$F/pages/page02.txt: is a folder, not a file"
+fresh; rm "$F/ticker.txt"; python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$F/ticker.txt"
+expect "a socket" "$F/ticker.txt: is a socket, not a file"
+fresh; rm "$F/issue.xm"; ln -s /dev/zero "$F/issue.xm"
+expect "a device" "$F/issue.xm: is a device, not a file"
+fresh; rm "$F/pointer.txt"; ln -s pointer.txt "$F/pointer.txt"
+expect "a symbolic link to itself" "$F/pointer.txt: is a symbolic link loop, not a file"
+fresh; rm "$F/pages/page04.txt"; ln -s page04b.txt "$F/pages/page04.txt"; ln -s page04.txt "$F/pages/page04b.txt"
+expect "two symbolic links to each other" "$F/pages/page04.txt: is a symbolic link loop, not a file"
+fresh; rm "$F/pages/page05.txt"; ln -s gone.txt "$F/pages/page05.txt"
+expect "a symbolic link to nothing" "$F/pages/page05.txt: is a symbolic link whose target is missing"
+fresh; rm "$F/interface.bmp"; ln -s "$(realpath "$assets")/interface.bmp" "$F/interface.bmp"
+if "$embed" "$F" "$work/out.cpp"; then echo "ok: a symbolic link to a file is read"; else echo "FAIL: a symbolic link to a file"; failures=$((failures + 1)); fi
+# Root reads any file whatever its permissions: only another user sees the refusal.
+if [ "$(id -u)" != 0 ]; then
+  fresh; chmod 000 "$F/pages/page06.txt"
+  expect "an unreadable file" "$F/pages/page06.txt: cannot be read: Permission denied"
+  chmod 644 "$F/pages/page06.txt"
+else
+  echo "skipped: an unreadable file (running as root, who may read it)"
+fi
 
 [ "$failures" = 0 ] && echo "all checks passed"
 exit $((failures > 0))

@@ -1,9 +1,14 @@
 // --watch: a changed folder is taken up after its files stand still, a change that fails
-// its checks leaves the last good issue in place, and the viewer keeps its page and, where
-// the page still has it, its scroll position.
+// its checks leaves the last good issue in place (a FIFO saved in a file's place too, at
+// once), and the viewer keeps its page and, where the page still has it, its scroll
+// position.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -70,6 +75,28 @@ TEST_F(IssueWatchTest, AFailingChangeKeepsTheLastGoodIssue) {
   EXPECT_FALSE(watchPoll(watch, 0.66));
   EXPECT_TRUE(watchPoll(watch, 0.77));
   EXPECT_EQ(embedded("pages/page03.txt"), "fixed\n");
+}
+
+TEST_F(IssueWatchTest, AFifoInPlaceOfAnyFileIsRefusedAtOnce) {
+  alarm(30);  // a read that waits for the FIFO's writer ends the test here
+  double now = 0;
+  for (const IssueFileRule& rule : issueFileRules) {
+    const char* name = fs::exists(folder / rule.folderNames[0]) ? rule.folderNames[0] : rule.folderNames[1];
+    SCOPED_TRACE(name);
+    std::string before = embedded(rule.name);
+    fs::rename(folder / name, folder / "aside");
+    ASSERT_EQ(mkfifo((folder / name).string().c_str(), 0644), 0) << std::strerror(errno);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(watchPoll(watch, now += 0.11));
+    EXPECT_FALSE(watchPoll(watch, now += 0.11));  // read and refused
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_EQ(embedded(rule.name), before);
+    fs::remove(folder / name);
+    fs::rename(folder / "aside", folder / name);
+    watchPoll(watch, now += 0.11);
+    EXPECT_TRUE(watchPoll(watch, now += 0.11));
+  }
+  alarm(0);
 }
 
 TEST_F(IssueWatchTest, TheViewerKeepsItsPageAndScrollPosition) {

@@ -78,6 +78,38 @@ if [ -d "$example" ] && command -v convert >/dev/null; then
   echo "PNG pictures: $(ls "$pics"/*.png | wc -l) kinds compared"
 fi
 
+# A FIFO in place of each of the issue's files, or anything else that is not a file: refused
+# within a second with the native tool's exit code and message (node's file layer would
+# wait for a FIFO's writer if it were opened).
+issue_files="interface.bmp splash.bmp font_bitmap.bin font_palette.bin pointer.txt ticker.txt issue.xm
+  pages/page01.txt pages/page02.txt pages/page03.txt pages/page04.txt pages/page05.txt pages/page06.txt
+  pages/page07.txt pages/page08.txt pages/page09.txt pages/page10.txt"
+folder="$work/odd-folder"
+printf 'at 5 shot shot.png\nat 6 end\n' >"$work/odd.script"
+odd=0
+for kind in fifo folder device loop; do
+  for name in $issue_files; do
+    rm -rf "$folder"; cp -r "$src/content/issue" "$folder"; rm -rf "${folder:?}/$name"
+    case $kind in
+      fifo) mkfifo "$folder/$name" ;;
+      folder) mkdir "$folder/$name" ;;
+      device) ln -s /dev/zero "$folder/$name" ;;
+      loop) ln -s "$(basename "$name")" "$folder/$name" ;;
+    esac
+    set +e
+    want_out=$(cd "$work" && timeout -k 1 1 "$native" --issue "$folder" "$work/odd.script" 2>&1); want=$?
+    got_out=$(cd "$work" && timeout -k 1 1 node "$web" --issue "$folder" "$work/odd.script" 2>&1); got=$?
+    set -e
+    if [ "$want" != 2 ] || [ "$got" != 2 ] || [ "$want_out" != "$got_out" ]; then
+      echo "FAIL $kind as $name: native $want '$want_out', node $got '$got_out'"
+      failed=1
+    fi
+    odd=$((odd + 1))
+  done
+done
+rm -rf "$folder"
+echo "not a file: $odd folders refused alike"
+
 # No script, a missing one, a malformed one: the exit code and the message are the native tool's.
 printf 'at x shot a.png\n' > "$work/bad.script"
 for args in "" "$work/missing.script" "$work/bad.script"; do
