@@ -51,7 +51,11 @@ void watchStart(IssueWatch& watch, const std::string& folder, IssueData&& shown)
   watch.folder = folder;
   watch.shown = std::move(shown);
   issueTable(watch.shown);
-  useEmbeddedTable(watch.shown.table.data(), int32_t(watch.shown.table.size()));
+  // Nothing of the folder yet (it had problems): the issue built in, until it passes.
+  if (watch.shown.entries.empty())
+    useEmbeddedTable(nullptr, 0);
+  else
+    useEmbeddedTable(watch.shown.table.data(), int32_t(watch.shown.table.size()));
   takeStamps(folder, watch.stamps);
   watch.nextPoll = 0;
   watch.settling = false;

@@ -31,7 +31,8 @@ struct IssueWatch {
 // the half second in which a change shows.
 constexpr double watchInterval = 0.1;
 
-// Starts watching the folder of an issue that showIssueFolder has put in place.
+// Starts watching the folder of an issue that showIssueFolder has put in place, or, with
+// shown empty (the folder had problems), shows the issue built in until it passes.
 void watchStart(IssueWatch& watch, const std::string& folder, IssueData&& shown);
 // Looks at the files when it is time (now in seconds). True when a changed issue passed its
 // checks and is now in place of the old one: the viewer must take it up before the next

@@ -13,6 +13,7 @@
 #include "issue/runtime.h"
 #include "platform/arguments.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/messages.h"
 #include "viewer/viewer.h"
 
@@ -34,7 +35,8 @@ constexpr const char* usage =
     "  --no-music      start with the music off (F11 switches it on)\n"
     "  --issue DIR     show the issue in folder DIR (see docs/issue-format.md) instead of the\n"
     "                  one built in; a folder with problems lists them and exits with 2\n"
-    "  --watch         with --issue: reload pages, ticker and pictures when they change\n"
+    "  --watch         with --issue: reload pages, ticker and pictures when they change; a\n"
+    "                  folder with problems is listed and shown once they are mended\n"
     "  --help          this text\n"
     "  --version       the program's version\n";
 
@@ -127,7 +129,15 @@ int main(int argc, char** argv) {
   if (optind < argc) return usageError("unexpected argument", argv[optind]);
   if (watching && folder.empty()) return usageError("--watch needs --issue DIR", nullptr);
   if (!folder.empty()) {
-    if (!showIssueFolder(folder, issue)) return 2;
+    if (!showIssueFolder(folder, issue)) {
+      // Watched, a folder with problems is shown once they are mended, as a failing change
+      // is; one that is not there at all is more likely a mistyped name.
+      uint64_t size;
+      if (!watching || fileKindAt(folder.c_str(), &size) != fileDirectory) return 2;
+      issue = IssueData{};
+      std::fprintf(stderr, "quorvel: the issue built in is shown until %s passes its checks; mend the files and save\n",
+                   folder.c_str());
+    }
     if (watching) {
       watchStart(watch, folder, std::move(issue));
       viewer.reload = IssueReload{pollWatch, nullptr};

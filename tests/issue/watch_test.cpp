@@ -1,7 +1,7 @@
 // --watch: a changed folder is taken up after its files stand still, a change that fails
 // its checks leaves the last good issue in place (a FIFO saved in a file's place too, at
-// once), and the viewer keeps its page and, where the page still has it, its scroll
-// position.
+// once), a folder broken from the start is shown once mended, and the viewer keeps its
+// page and, where the page still has it, its scroll position.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "issue/runtime.h"
@@ -97,6 +99,26 @@ TEST_F(IssueWatchTest, AFifoInPlaceOfAnyFileIsRefusedAtOnce) {
     EXPECT_TRUE(watchPoll(watch, now += 0.11));
   }
   alarm(0);
+}
+
+TEST_F(IssueWatchTest, AFolderBrokenFromTheStartIsShownOnceMended) {
+  std::string builtIn;
+  for (int32_t i = 0; i < embeddedEntryCount; ++i)
+    if (std::strcmp(embeddedEntries[i].name, "pages/page03.txt") == 0)
+      builtIn.assign(reinterpret_cast<const char*>(embeddedEntries[i].bytes), embeddedEntries[i].size);
+  write("pages/page03.txt", std::string(81, 'x') + "\n");
+  IssueData data;
+  ASSERT_FALSE(showIssueFolder(folder.string(), data));
+  watchStart(watch, folder.string(), IssueData{});
+  EXPECT_EQ(embedded("pages/page03.txt"), builtIn);  // meanwhile, the issue built in
+  EXPECT_FALSE(watchPoll(watch, 0.0));
+  EXPECT_FALSE(watchPoll(watch, 0.11));  // nothing saved: nothing read
+  write("pages/page03.txt", "mended\n");
+  EXPECT_FALSE(watchPoll(watch, 0.22));
+  EXPECT_TRUE(watchPoll(watch, 0.33));
+  EXPECT_EQ(embedded("pages/page03.txt"), "mended\n");
+  std::ifstream module(folder / "issue.xm", std::ios::binary);
+  EXPECT_EQ(embedded("issue.xm"), std::string(std::istreambuf_iterator<char>(module), {}));  // the folder's, whole
 }
 
 TEST_F(IssueWatchTest, TheViewerKeepsItsPageAndScrollPosition) {

@@ -2,7 +2,8 @@
 # quorvel --issue DIR --watch in a real X server: the folder's issue shows as the capture
 # tool draws it; a saved change shows within half a second on the same page; a change that
 # fails its checks is printed and the last good issue stays; a broken folder ends with 2
-# before any window opens.
+# before any window opens, unless watched: then it is listed, and shown once mended; a FIFO
+# saved in a file's place is refused at once, the frames go on and SIGTERM still ends it.
 #   x11_watch_test.sh QUORVEL QUORVEL_CAPTURE EXAMPLE_DIR
 set -u
 viewer=$1 capture=$2 example=$3
@@ -75,5 +76,42 @@ for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; 
 if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
 wait "$viewer_pid"; code=$?
 check "Escape ends it with 0 (saw $code)" test "$code" = 0
-[ "$failures" = 0 ] && echo "all checks passed" || { echo "viewer said:"; cat "$work/viewer.log"; }
+
+echo "== a folder broken from the start, watched: listed, and shown once mended"
+cp "$example/pages/page03.txt" "$issue/pages/page03.txt"
+rm -rf "$work/broken"; cp -r "$issue" "$work/broken"
+printf '%081d\n' 0 >"$work/broken/pages/page02.txt"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" --issue "$work/broken" --watch >"$work/broken.log" 2>&1 &
+viewer_pid=$!
+if box=$(window_with_title QUORVEL 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
+sleep 2
+check "it waits (running: $(kill -0 "$viewer_pid" 2>/dev/null && echo yes || echo no))" kill -0 "$viewer_pid"
+check "and lists the problem" grep -qxF -- \
+  "$work/broken/pages/page02.txt:1: line is 81 characters long; a page line holds at most 80" "$work/broken.log"
+check "and says what it shows meanwhile" grep -qF -- "the issue built in is shown until $work/broken passes" "$work/broken.log"
+xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
+xdotool mousemove $((ox + 790)) $((oy + 590))
+cp "$issue/pages/page02.txt" "$work/broken/pages/page02.txt"
+check "the mended folder is taken up within a second" wait_line "$work/broken.log" "$work/broken: reloaded" 1
+sleep 3
+xdotool keydown F3 sleep 0.15 keyup F3
+sleep 0.5
+shot "$work/s4.png"; region "$work/s4.png" 42 197 720 383 "$work/s4-text.png"
+check "and its page 3 shows as the capture tool draws it ($(differing "$work/s4-text.png" "$work/before.png") pixels differ)" \
+  test "$(differing "$work/s4-text.png" "$work/before.png")" = 0
+
+echo "== a FIFO saved in place of a page: refused at once; the frames go on, SIGTERM ends it"
+mv "$work/broken/pages/page05.txt" "$work/page05-aside.txt"
+mkfifo "$work/broken/pages/page05.txt"
+check "the FIFO is named as what it is within a second" \
+  wait_line "$work/broken.log" "$work/broken/pages/page05.txt: is a FIFO (named pipe), not a file" 1
+shot "$work/s5.png"; sleep 0.3; shot "$work/s6.png"
+check "the frames go on ($(differing "$work/s5.png" "$work/s6.png") pixels moved)" \
+  test "$(differing "$work/s5.png" "$work/s6.png")" -gt 0
+kill -TERM "$viewer_pid"
+for i in $(seq 1 10); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: SIGTERM left it running"; failures=$((failures + 1)); fi
+wait "$viewer_pid"; code=$?
+check "SIGTERM ends it within a second with 0 (saw $code)" test "$code" = 0
+[ "$failures" = 0 ] && echo "all checks passed" || { echo "viewer said:"; cat "$work/viewer.log" "$work/broken.log"; }
 exit $((failures > 0))
