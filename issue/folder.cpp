@@ -66,7 +66,11 @@ bool checkSize(const std::string& file, size_t size, uint32_t want, const char* 
 }
 
 // What is wrong with a name of the folder that is there but is no file to read.
-std::string notAFile(FileOpenResult result, int error) {
+std::string notAFile(const char* name, FileOpenResult result, int error) {
+  if (result == fileCannotRead && error == ENOTDIR && std::strchr(name, '/')) {
+    std::string inside(name, size_t(std::strrchr(name, '/') - name));  // pages, for pages/page01.txt
+    return problemText("cannot be read: %s is not a folder", inside.c_str());
+  }
   switch (result) {
     case fileIsFolder: return "is a folder, not a file";
     case fileIsFifo: return "is a FIFO (named pipe), not a file";
@@ -140,7 +144,7 @@ bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& 
       if (!rule.folderNames[i]) continue;
       FileOpenResult result = fileOpenReadChecked(&files[i], (folder + "/" + rule.folderNames[i]).c_str());
       if (result == fileNotFound) continue;
-      if (result != fileOpened) why[i] = notAFile(result, errno);
+      if (result != fileOpened) why[i] = notAFile(rule.folderNames[i], result, errno);
       if (found < 0) found = i;
       ++present;
     }

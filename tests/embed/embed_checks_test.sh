@@ -126,6 +126,9 @@ fresh; rm "$F/pages/page04.txt"; ln -s page04b.txt "$F/pages/page04.txt"; ln -s 
 expect "two symbolic links to each other" "$F/pages/page04.txt: is a symbolic link loop, not a file"
 fresh; rm "$F/pages/page05.txt"; ln -s gone.txt "$F/pages/page05.txt"
 expect "a symbolic link to nothing" "$F/pages/page05.txt: is a symbolic link whose target is missing"
+fresh; rm -r "$F/pages"; printf 'notes\n' >"$F/pages"
+mapfile -t want < <(for i in 01 02 03 04 05 06 07 08 09 10; do echo "$F/pages/page$i.txt: cannot be read: pages is not a folder"; done)
+expect "a file where the pages' folder should be" "${want[@]}"
 fresh; rm "$F/interface.bmp"; ln -s "$(realpath "$assets")/interface.bmp" "$F/interface.bmp"
 if "$embed" "$F" "$work/out.cpp"; then echo "ok: a symbolic link to a file is read"; else echo "FAIL: a symbolic link to a file"; failures=$((failures + 1)); fi
 # Root reads any file whatever its permissions: only another user sees the refusal.
