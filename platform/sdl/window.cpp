@@ -12,7 +12,13 @@
 #include <csignal>
 #include <ctime>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -68,8 +74,42 @@ volatile std::sig_atomic_t endSignalled = 0;
 // pump to hear the signal: the program ends at once.
 volatile std::sig_atomic_t windowLive = 0;
 
+// SDL shows the question box from a process of its own (forked on X11; on Wayland the
+// fork runs zenity), and waits for it. An end signal must take that process with it, or
+// its box stays on the screen with nobody to answer to. While the question is up, each
+// process forked sends its id down questionChildren and is killed by the system when the
+// viewer goes, however it goes (SIGKILL too).
+volatile std::sig_atomic_t asking = 0;
+int questionChildren[2] = {-1, -1};  // read end, write end; non-blocking
+pid_t questioner = 0;                // the process that asks
+
+void forkedDuringQuestion() {
+  if (!asking) return;
+  asking = 0;  // what this process forks in turn is its own
+#ifdef __linux__
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+  if (getppid() != questioner) _exit(1);  // the viewer ended before the line above
+  pid_t self = getpid();
+  if (write(questionChildren[1], &self, sizeof self) != ssize_t(sizeof self)) _exit(1);
+}
+
+// Kills and reaps the question's processes. Async-signal-safe.
+void endQuestionChildren() {
+  if (!asking) return;
+  pid_t child = 0;
+  while (read(questionChildren[0], &child, sizeof child) == ssize_t(sizeof child)) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
 void noteEndSignal(int) {
-  if (!windowLive) _exit(0);
+  if (!windowLive) {
+    endQuestionChildren();
+    _exit(0);
+  }
   endSignalled = 1;
 }
 
@@ -409,9 +449,20 @@ int askYesNo(const char* prompt, const char* title) {
   box.message = prompt;
   box.numbuttons = 2;
   box.buttons = buttons;
+  static bool forkWatched = false;
+  if (!forkWatched) forkWatched = pthread_atfork(nullptr, nullptr, forkedDuringQuestion) == 0;
+  bool watched = forkWatched && pipe2(questionChildren, O_CLOEXEC | O_NONBLOCK) == 0;
+  questioner = getpid();
+  asking = watched ? 1 : 0;
   int pressed = 0;
   // A box that cannot be shown (no display, no fonts) answers No.
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) return 0;
+  int shown = SDL_ShowMessageBox(&box, &pressed);
+  asking = 0;
+  if (watched) {
+    close(questionChildren[0]);
+    close(questionChildren[1]);
+  }
+  if (shown != 0) return 0;
   return pressed == 1 ? 1 : 0;
 }
 

@@ -86,13 +86,33 @@ for way in alt-f4 wmctrl SIGTERM SIGINT SIGHUP; do
   ends_within_a_second
   check "$way ends the viewer with exit code 0 within a second (got $code)" test "$code" = 0
 done
-# While the question box waits for its answer there is nothing to take down yet.
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" >"$work/viewer.log" 2>&1 &
-viewer_pid=$!
-window_of "$viewer_pid" >/dev/null
-kill -TERM "$viewer_pid"
-ends_within_a_second
-check "SIGTERM while the question box is up ends the viewer with 0 (got $code)" test "$code" = 0
+# While the question box waits for its answer there is nothing to take down yet: a signal
+# ends the viewer at once, and the box's own process with it (SDL shows the box from a
+# child), killed and reaped. SIGKILL, which the viewer never sees, kills the box too; that
+# orphan is for the system's first process to reap, which not every container's does.
+box_left() {  # box_left PID: waits up to a second for PID and the box's window to go; prints what is left
+  local i state
+  for i in $(seq 1 20); do
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || echo gone)
+    xwininfo -root -tree 2>/dev/null | grep -F '"QUORVEL"' | grep -qv '1x1+' && state="$state, a box on the screen"
+    [ "$state" = gone ] && break
+    sleep 0.05
+  done
+  echo "$state"
+}
+for way in TERM:0:gone INT:0:gone HUP:0:gone KILL:137:gone/Z; do
+  IFS=: read -r signal want_code want_left <<<"$way"
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" >"$work/viewer.log" 2>&1 &
+  viewer_pid=$!
+  window_with_title QUORVEL 15 >/dev/null
+  box_pid=$(ps -o pid= --ppid "$viewer_pid" | tr -d ' ' | head -n1)
+  kill -s "$signal" "$viewer_pid"
+  ends_within_a_second
+  left=$(box_left "${box_pid:-0}")
+  check "SIG$signal while the question box is up ends the viewer with $want_code (got $code)" test "$code" = "$want_code"
+  check "and its box's process (${box_pid:-none found}) with it: $want_left (left: $left)" \
+    sh -c "[ -n '$box_pid' ] && case '/$want_left/' in */$left/*) true ;; *) false ;; esac"
+done
 # A second signal while the first is being acted on does no harm.
 start_viewer --window --no-intro
 kill -TERM "$viewer_pid"; kill -TERM "$viewer_pid" 2>/dev/null
