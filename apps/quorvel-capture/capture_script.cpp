@@ -178,17 +178,16 @@ uint64_t captureAudioFrames(const CaptureScript& script) {
   return uint64_t(captureStopFrame(script)) * audioFramesPerSecond / script.fps;
 }
 
-bool parseCaptureScript(const std::string& text, CaptureScript& script, std::string& message) {
+bool parseCaptureScript(const std::string& text, CaptureScript& script, std::vector<ScriptProblem>& problems) {
   script = CaptureScript{};
+  problems.clear();
   std::istringstream lines(text);
   std::string line;
   int32_t lineNumber = 0;
   int64_t lastFrame = 0;
   int32_t endLine = 0;
-  auto error = [&](int32_t at, const std::string& what) {
-    message = "line " + std::to_string(at) + ": " + what;
-    return false;
-  };
+  auto problem = [&](int32_t at, const std::string& what) { problems.push_back({at, what}); };
+  // A line that is wrong is told and left out; the lines after it are read all the same.
   while (std::getline(lines, line)) {
     ++lineNumber;
     size_t hash = line.find('#');
@@ -199,36 +198,54 @@ bool parseCaptureScript(const std::string& text, CaptureScript& script, std::str
     if (w.empty()) continue;
     int64_t v = 0;
     if (w[0] == "fps") {
-      if (w.size() != 2 || !number(w[1], 1, 1000, v)) return error(lineNumber, "fps takes a frame rate from 1 to 1000");
-      script.fps = uint32_t(v);
+      if (w.size() != 2 || !number(w[1], 1, 1000, v))
+        problem(lineNumber, "fps takes a frame rate from 1 to 1000");
+      else
+        script.fps = uint32_t(v);
     } else if (w[0] == "answer") {
-      if (w.size() != 2 || (w[1] != "yes" && w[1] != "no")) return error(lineNumber, "answer takes yes or no");
-      script.answer = w[1] == "yes";
+      if (w.size() != 2 || (w[1] != "yes" && w[1] != "no"))
+        problem(lineNumber, "answer takes yes or no");
+      else
+        script.answer = w[1] == "yes";
     } else if (w[0] == "format") {
       int32_t found = -1;
       for (int32_t i = 0; i < pixelFormatCount; ++i)
         if (w.size() == 2 && w[1] == pixelFormats[i].name) found = i;
       if (found < 0)
-        return error(lineNumber, "format takes one of xrgb8888 xbgr8888 bgr24 rgb24 rgb565 bgr565 rgb555 bgr555");
-      script.formatIndex = found;
+        problem(lineNumber, "format takes one of xrgb8888 xbgr8888 bgr24 rgb24 rgb565 bgr565 rgb555 bgr555");
+      else
+        script.formatIndex = found;
     } else if (w[0] == "audio") {
-      if (w.size() != 2) return error(lineNumber, "audio takes a file name");
-      script.audioPath = w[1];
-      script.audioLine = lineNumber;
+      if (w.size() != 2) {
+        problem(lineNumber, "audio takes a file name");
+      } else {
+        script.audioPath = w[1];
+        script.audioLine = lineNumber;
+      }
     } else if (w[0] == "at") {
       int64_t frame = 0;
-      if (w.size() < 3 || !number(w[1], 0, maxFrame, frame)) return error(lineNumber, "at takes a frame number and an action");
-      lastFrame = std::max(lastFrame, frame);
+      if (w.size() < 3 || !number(w[1], 0, maxFrame, frame)) {
+        problem(lineNumber, "at takes a frame number and an action");
+        continue;
+      }
       const Action* action = nullptr;
       for (const Action& a : actions)
         if (w[2] == a.name) action = &a;
-      if (!action) return error(lineNumber, "unknown action " + w[2]);
+      if (!action) {
+        problem(lineNumber, "unknown action " + w[2]);
+        continue;
+      }
       std::string what;
-      LineContext context{script, w, frame, lineNumber, lastFrame, what};
-      if (!action->parse(context)) return error(lineNumber, what);
+      int64_t touched = std::max(lastFrame, frame);
+      LineContext context{script, w, frame, lineNumber, touched, what};
+      if (!action->parse(context)) {
+        problem(lineNumber, what);
+        continue;
+      }
+      lastFrame = touched;
       if (w[2] == "end") endLine = lineNumber;
     } else {
-      return error(lineNumber, "unknown instruction " + w[0]);
+      problem(lineNumber, "unknown instruction " + w[0]);
     }
   }
   if (script.endFrame < 0) script.endFrame = lastFrame;
@@ -236,28 +253,38 @@ bool parseCaptureScript(const std::string& text, CaptureScript& script, std::str
     return a.frame != b.frame ? a.frame < b.frame : a.kind < b.kind;
   });
 
-  // What the script asks for but the run could not give. Shots in the order of their lines.
+  // What the script asks for but the run could not give.
   const CaptureEvent* escape = firstEscape(script);
-  const CaptureEvent* unseen = nullptr;
   for (const CaptureEvent& e : script.events) {
     bool afterEnd = e.frame > script.endFrame;
     bool afterEscape = escape && e.frame >= escape->frame;
-    if (e.kind == captureShot && (afterEnd || afterEscape) && (!unseen || e.line < unseen->line)) unseen = &e;
-  }
-  if (unseen) {
-    std::string shot = "shot at frame " + std::to_string(unseen->frame) + " is never shown: ";
+    if (e.kind != captureShot || !(afterEnd || afterEscape)) continue;
+    std::string shot = "shot at frame " + std::to_string(e.frame) + " is never shown: ";
     if (escape && escape->frame <= script.endFrame)
-      return error(unseen->line, shot + "Escape at frame " + std::to_string(escape->frame) + " (line " +
-                                     std::to_string(escape->line) + ") ends the viewer first");
-    return error(unseen->line, shot + "the script ends at frame " + std::to_string(script.endFrame) + " (line " +
-                                   std::to_string(endLine) + ")");
+      problem(e.line, shot + "Escape at frame " + std::to_string(escape->frame) + " (line " +
+                          std::to_string(escape->line) + ") ends the viewer first");
+    else
+      problem(e.line, shot + "the script ends at frame " + std::to_string(script.endFrame) + " (line " +
+                          std::to_string(endLine) + ")");
+  }
+  // The pointer starts at (0, 0), on the close box: a click there ends the viewer.
+  for (const CaptureEvent& e : script.events) {
+    if (e.kind == captureMove) break;
+    if (e.kind == captureButtonDown) {
+      problem(e.line, "click at frame " + std::to_string(e.frame) +
+                          " comes before any move: the pointer is still at (0, 0), on the close box, which "
+                          "ends the viewer; move it first");
+      break;
+    }
   }
   if (!script.audioPath.empty()) {
     uint64_t frames = captureAudioFrames(script);
     uint64_t most = headlessWavMaxDataBytes / audioBytesPerFrame;
     if (frames > most)
-      return error(script.audioLine, "audio would record " + duration(frames, true) + " of sound, more than a WAV file holds (" +
-                                         duration(most, false) + " at most)");
+      problem(script.audioLine, "audio would record " + duration(frames, true) +
+                                    " of sound, more than a WAV file holds (" + duration(most, false) + " at most)");
   }
-  return true;
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const ScriptProblem& a, const ScriptProblem& b) { return a.line < b.line; });
+  return problems.empty();
 }

@@ -13,8 +13,9 @@
 //   audio music.wav       # write what the sound device played
 //
 // A script that could not do what it says is refused before anything runs: a shot of a
-// frame that is never shown (after the end, or after Escape has ended the viewer), or a
-// recording longer than a WAV file can hold.
+// frame that is never shown (after the end, or after Escape has ended the viewer), a
+// click before any move (the pointer starts on the close box), or a recording longer than
+// a WAV file can hold.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -49,8 +50,15 @@ struct CaptureScript {
   int32_t audioLine = 0;
 };
 
-// On error, message holds "line N: what is wrong" and the result is false.
-bool parseCaptureScript(const std::string& text, CaptureScript& script, std::string& message);
+// What is wrong with a line of a script.
+struct ScriptProblem {
+  int32_t line;
+  std::string what;
+};
+
+// Reads the whole script; false when anything is wrong, with every problem in problems,
+// in the order of their lines.
+bool parseCaptureScript(const std::string& text, CaptureScript& script, std::vector<ScriptProblem>& problems);
 
 // The number of the first pass the viewer does not present: the end's pass + 1, or the
 // frame of the first Escape the script presses, which ends the viewer before it draws.

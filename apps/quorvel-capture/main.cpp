@@ -33,6 +33,7 @@ struct CaptureRun {
   size_t shotsWritten;
   bool failed;
   uint64_t audioFrames;  // sound frames the scripted clock has reached
+  int64_t lastShown = -1;  // the last frame the viewer presented
 };
 
 CaptureRun run;
@@ -64,7 +65,7 @@ void writeShot(const HeadlessFrame& frame, const std::string& path) {
     }
   }
   if (!writePng(path.c_str(), rgb.data(), frame.width, frame.height)) {
-    std::fprintf(stderr, "quorvel-capture: cannot write %s\n", path.c_str());
+    std::fprintf(stderr, "quorvel-capture: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     run.failed = true;
     return;
   }
@@ -118,8 +119,37 @@ void feedInput(int64_t frame, void*) {
 }
 
 void keepFrame(const HeadlessFrame& frame, void*) {
+  run.lastShown = frame.frame;
   for (const CaptureEvent& e : run.script.events)
     if (e.kind == captureShot && e.frame == frame.frame) writeShot(frame, e.path);
+}
+
+// The viewer ended before the script's end, and not by Escape: in the headless window only
+// the close box does that, clicked with the pointer where the viewer last saw it. Tells
+// which click it was and what was left out.
+void tellEarlyEnd() {
+  const CaptureScript& script = run.script;
+  const CaptureEvent* click = nullptr;
+  const CaptureEvent* firstLost = nullptr;
+  size_t shotsLost = 0;
+  for (const CaptureEvent& e : script.events) {
+    if (e.frame <= run.lastShown && e.kind == captureButtonDown) click = &e;
+    if (e.frame > run.lastShown && e.kind == captureShot) {
+      ++shotsLost;
+      if (!firstLost || e.line < firstLost->line) firstLost = &e;
+    }
+  }
+  std::string what;
+  if (click)
+    what = "the click at frame " + std::to_string(click->frame) + " (line " + std::to_string(click->line) +
+           ") hit the close box at (" + std::to_string(viewer.state.frameMouseX) + ", " +
+           std::to_string(viewer.state.frameMouseY) + "), and ";
+  what += "the viewer ended after frame " + std::to_string(run.lastShown) + ", before the script's end at frame " +
+          std::to_string(script.endFrame);
+  if (shotsLost > 0)
+    what += "; " + std::to_string(shotsLost) + (shotsLost == 1 ? " shot" : " shots") + " (the first at line " +
+            std::to_string(firstLost->line) + ") " + (shotsLost == 1 ? "was" : "were") + " not taken";
+  std::fprintf(stderr, "quorvel-capture: %s\n", what.c_str());
 }
 
 bool readText(const char* path, std::string& text) {
@@ -144,6 +174,12 @@ int main(int argc, char** argv) {
   std::string folder;
   for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
     if (c == 'i') {
+      // An empty name would quietly show the issue built in.
+      if (!optarg[0]) {
+        std::fputs("quorvel-capture: --issue takes a folder, not an empty name\n", stderr);
+        std::fputs(usage, stderr);
+        return 2;
+      }
       folder = optarg;
     } else if (c == 'h') {
       std::fputs(usage, stdout);
@@ -163,9 +199,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvel-capture: cannot read %s\n", scriptPath);
     return 2;
   }
-  std::string message;
-  if (!parseCaptureScript(text, run.script, message)) {
-    std::fprintf(stderr, "%s:%s\n", scriptPath, message.c_str() + 5);  // "line N: ..." as "SCRIPT:N: ..."
+  std::vector<ScriptProblem> problems;
+  if (!parseCaptureScript(text, run.script, problems)) {
+    for (const ScriptProblem& p : problems) std::fprintf(stderr, "%s:%d: %s\n", scriptPath, int(p.line), p.what.c_str());
     return 2;
   }
   if (!folder.empty() && !showIssueFolder(folder, issue)) return 2;
@@ -197,11 +233,9 @@ int main(int argc, char** argv) {
     run.failed = true;
   }
 
-  size_t shots = 0;
-  for (const CaptureEvent& e : run.script.events) shots += e.kind == captureShot;
-  if (run.shotsWritten != shots) {
-    std::fprintf(stderr, "quorvel-capture: wrote %zu of %zu shots (a frame that was not shown has no shot)\n",
-                 run.shotsWritten, shots);
+  // A shot that could not be written has been told already; a run cut short says so here.
+  if (code == 0 && run.lastShown + 1 < captureStopFrame(run.script)) {
+    tellEarlyEnd();
     run.failed = true;
   }
   return run.failed ? 1 : code;

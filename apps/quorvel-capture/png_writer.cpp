@@ -3,6 +3,9 @@
 // codes) inside a zlib stream. No library is needed, so the tool builds the same everywhere.
 #include "apps/quorvel-capture/png_writer.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -204,5 +207,14 @@ bool writePng(const char* path, const uint8_t* rgb, int32_t width, int32_t heigh
   FILE* f = std::fopen(path, "wb");
   if (!f) return false;
   bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  return std::fclose(f) == 0 && ok;
+  int saved = errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  // A picture cut short is no picture; a device or pipe is left alone.
+  struct stat info;
+  if (!ok && stat(path, &info) == 0 && S_ISREG(info.st_mode)) std::remove(path);
+  errno = saved;
+  return ok;
 }

@@ -39,13 +39,14 @@ class CaptureRun : public ::testing::Test {
     return stat(path(name).c_str(), &info) == 0;
   }
 
-  // Writes the script as s.script in the test's folder and runs the tool there on it.
-  Outcome capture(const std::string& script) {
+  // Writes the script as s.script in the test's folder and runs the tool there on it,
+  // with the options before the script's name.
+  Outcome capture(const std::string& script, const std::string& options = "") {
     FILE* f = std::fopen(path("s.script").c_str(), "wb");
     if (!f) return {-1, "cannot write the script"};
     std::fputs(script.c_str(), f);
     std::fclose(f);
-    std::string command = "cd '" + dir + "' && '" QUORVEL_CAPTURE "' s.script 2>&1 </dev/null";
+    std::string command = "cd '" + dir + "' && '" QUORVEL_CAPTURE "' " + options + " s.script 2>&1 </dev/null";
     Outcome result{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -101,6 +102,31 @@ TEST_F(CaptureRun, MessagesAndExitCodes) {
       {"audio /dev/full\nat 30 shot shown.png\n", 1, "quorvel-capture: cannot write /dev/full: No space left on device\n",
        "shown.png", ""},
       {"audio sound.wav\nat 3 end\n", 0, "", "sound.wav", ""},
+      // Every problem of the script at once, each at its line.
+      {"fps 0\nat 5 end\nat 3 dance\nat 9 shot late.png\n", 2,
+       "s.script:1: fps takes a frame rate from 1 to 1000\ns.script:3: unknown action dance\n"
+       "s.script:4: shot at frame 9 is never shown: the script ends at frame 5 (line 2)\n",
+       "", "late.png"},
+      {"at 240 click 2\nat 300 shot x.png\n", 2,
+       "s.script:1: click at frame 240 comes before any move: the pointer is still at (0, 0), on the close box, "
+       "which ends the viewer; move it first\n",
+       "", "x.png"},
+      // A shot that cannot be written says why, and the others are written all the same.
+      {"at 0 move 400 400\nat 2 shot no/such/folder.png\nat 3 shot .\nat 4 shot /dev/full\nat 5 shot kept.png\n", 1,
+       "quorvel-capture: cannot write no/such/folder.png: No such file or directory\n"
+       "quorvel-capture: cannot write .: Is a directory\n"
+       "quorvel-capture: cannot write /dev/full: No space left on device\n",
+       "kept.png", ""},
+      // The close box clicked on purpose ends the viewer: the run says so and what it left out.
+      {"at 0 move 5 5\nat 20 shot before.png\nat 240 click 2\nat 300 shot after.png\nat 310 shot later.png\nat 400 end\n",
+       1,
+       "quorvel-capture: the click at frame 240 (line 3) hit the close box at (5, 5), and the viewer ended after frame "
+       "240, before the script's end at frame 400; 2 shots (the first at line 4) were not taken\n",
+       "before.png", "after.png"},
+      {"at 0 move 5 5\nat 240 click 2\nat 400 end\n", 1,
+       "quorvel-capture: the click at frame 240 (line 2) hit the close box at (5, 5), and the viewer ended after frame "
+       "240, before the script's end at frame 400\n",
+       "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -115,6 +141,15 @@ TEST_F(CaptureRun, MessagesAndExitCodes) {
     }
     std::system(("rm -f '" + dir + "'/*.png '" + dir + "'/*.wav").c_str());
   }
+}
+
+// The command line: an empty folder name is refused, not taken for the issue built in.
+TEST_F(CaptureRun, AnEmptyIssueFolderIsAUsageError) {
+  Outcome o = capture("at 3 shot a.png\n", "--issue ''");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.output,
+            "quorvel-capture: --issue takes a folder, not an empty name\nusage: quorvel-capture [--issue DIR] SCRIPT\n");
+  EXPECT_FALSE(exists("a.png"));
 }
 
 // Four seconds of the issue at 1, 2, 13 and 60 frames per second: at 1 and 2 a pass is

@@ -7,14 +7,21 @@
 
 namespace {
 
+// The problems as the tool shows them, one "line N: what" a line.
+std::string said(const std::vector<ScriptProblem>& problems) {
+  std::string text;
+  for (const ScriptProblem& p : problems) text += (text.empty() ? "" : "\n") + ("line " + std::to_string(p.line) + ": " + p.what);
+  return text;
+}
+
 TEST(CaptureScript, InstructionsAndTheirEvents) {
   CaptureScript s;
-  std::string error;
+  std::vector<ScriptProblem> error;
   ASSERT_TRUE(parseCaptureScript(
       "fps 30   # comment\n\nanswer yes\nformat rgb565\nat 30 move 600 25\nat 40 click 3\n"
       "at 100 press F3\nat 100 hold Down 200\nat 700 shot page3.png\nat 900 end\naudio a.wav\n",
       s, error))
-      << error;
+      << said(error);
   EXPECT_EQ(s.fps, 30u);
   EXPECT_EQ(s.answer, 1);
   EXPECT_EQ(s.formatIndex, 4);
@@ -38,7 +45,7 @@ TEST(CaptureScript, InstructionsAndTheirEvents) {
 
 TEST(CaptureScript, WithoutEndTheLastNamedFrameEnds) {
   CaptureScript s;
-  std::string error;
+  std::vector<ScriptProblem> error;
   ASSERT_TRUE(parseCaptureScript("at 10 shot a.png\nat 5 hold Up 20\n", s, error));
   EXPECT_EQ(s.endFrame, 25);
 }
@@ -48,12 +55,33 @@ TEST(CaptureScript, MalformedLinesAreErrorsWithTheirNumber) {
                        "at 1 hold Up", "at 1 click 0", "at 1 dance", "jump 3", "at 1 shot", "at 1 end now"};
   for (const char* line : bad) {
     CaptureScript s;
-    std::string error;
+    std::vector<ScriptProblem> error;
     EXPECT_FALSE(parseCaptureScript(std::string("fps 60\n") + line + "\n", s, error)) << line;
-    EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << line << " -> " << error;
+    ASSERT_EQ(error.size(), 1u) << line << " -> " << said(error);
+    EXPECT_EQ(error[0].line, 2) << line << " -> " << said(error);
   }
 }
 
+
+// Every problem of a script is told at once, in the order of the lines, and a wrong line
+// leaves out only itself.
+TEST(CaptureScript, EveryProblemIsToldInTheOrderOfItsLines) {
+  CaptureScript s;
+  std::vector<ScriptProblem> error;
+  EXPECT_FALSE(parseCaptureScript("at 30 shot late.png\nfps 0\nat 1 dance\nat 5 move 1 2\nanswer maybe\nat 9 end\n"
+                                  "at 20 shot later.png\nat x end\n",
+                                  s, error));
+  EXPECT_EQ(said(error),
+            "line 1: shot at frame 30 is never shown: the script ends at frame 9 (line 6)\n"
+            "line 2: fps takes a frame rate from 1 to 1000\n"
+            "line 3: unknown action dance\n"
+            "line 5: answer takes yes or no\n"
+            "line 7: shot at frame 20 is never shown: the script ends at frame 9 (line 6)\n"
+            "line 8: at takes a frame number and an action");
+  EXPECT_EQ(s.fps, 60u);
+  ASSERT_EQ(s.events.size(), 3u);  // the move and the two shots
+  EXPECT_EQ(s.events[0].kind, captureMove);
+}
 
 // Scripts whose every line is well formed but which ask for what no run can give: each is
 // refused before anything runs, at the line that asks for it.
@@ -65,7 +93,8 @@ TEST(CaptureScript, WhatNoRunCanGiveIsRefusedAtItsLine) {
   const Case cases[] = {
       {"at 5 end\nat 10 shot a.png\n", "line 2: shot at frame 10 is never shown: the script ends at frame 5 (line 1)"},
       {"at 30 shot b.png\nat 20 shot a.png\nat 5 end\n",
-       "line 1: shot at frame 30 is never shown: the script ends at frame 5 (line 3)"},
+       "line 1: shot at frame 30 is never shown: the script ends at frame 5 (line 3)\n"
+       "line 2: shot at frame 20 is never shown: the script ends at frame 5 (line 3)"},
       {"at 5 end\nat 5 shot a.png\n", ""},
       {"at 3 hold Escape 2\nat 7 shot a.png\nat 9 end\n",
        "line 2: shot at frame 7 is never shown: Escape at frame 3 (line 1) ends the viewer first"},
@@ -84,13 +113,19 @@ TEST(CaptureScript, WhatNoRunCanGiveIsRefusedAtItsLine) {
        "line 2: audio would record 462:57:47 of sound, more than a WAV file holds (6:45:47 at most)"},
       {"fps 1\naudio a.wav\nat 100 press Escape\nat 100000000 end\n", ""},  // Escape stops the recording
       {"fps 1\nat 100000000 end\n", ""},                                      // no sound, nothing to hold
+      // The pointer starts on the close box: a click before any move would end the viewer.
+      {"at 40 click 2\nat 50 move 400 400\nat 60 shot a.png\n",
+       "line 1: click at frame 40 comes before any move: the pointer is still at (0, 0), on the close box, which "
+       "ends the viewer; move it first"},
+      {"at 50 move 400 400\nat 40 move 5 5\nat 40 click 2\n", ""},  // the move of the same frame comes first
+      {"at 40 move 0 0\nat 41 click 2\n", ""},                       // on purpose
   };
   for (const Case& c : cases) {
     CaptureScript s;
-    std::string error;
+    std::vector<ScriptProblem> error;
     bool accepted = parseCaptureScript(c.script, s, error);
     EXPECT_EQ(accepted, c.error[0] == 0) << c.script;
-    EXPECT_EQ(accepted ? "" : error, c.error) << c.script;
+    EXPECT_EQ(said(error), c.error) << c.script;
   }
 }
 
@@ -110,8 +145,8 @@ TEST(CaptureScript, TheRunStopsAtTheEndOrAtTheFirstEscape) {
   };
   for (const Case& c : cases) {
     CaptureScript s;
-    std::string error;
-    ASSERT_TRUE(parseCaptureScript(c.script, s, error)) << c.script << error;
+    std::vector<ScriptProblem> error;
+    ASSERT_TRUE(parseCaptureScript(c.script, s, error)) << c.script << said(error);
     EXPECT_EQ(captureStopFrame(s), c.stopFrame) << c.script;
     EXPECT_EQ(captureAudioFrames(s), c.audioFrames) << c.script;
   }
