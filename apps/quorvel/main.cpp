@@ -116,7 +116,11 @@ int main(int argc, char** argv) {
         break;
       case optionNoIntro: start.intro = false; break;
       case optionNoMusic: start.music = false; break;
-      case optionIssue: folder = optarg; break;
+      case optionIssue:
+        // An empty name would quietly show the issue built in.
+        if (!optarg[0]) return usageError("--issue takes a folder, not an empty name", nullptr);
+        folder = optarg;
+        break;
       case optionWatch: watching = true; break;
       case optionHelp: std::fputs(usage, stdout); return 0;
       case optionVersion: std::printf("quorvel %s\n", quorvelVersion); return 0;

@@ -40,5 +40,11 @@ done <<'CASES'
 --window --fullscreen|quorvel: --window and --fullscreen exclude each other
 --no-intro page3|quorvel: unexpected argument page3
 --watch|quorvel: --watch needs --issue DIR
+--issue=|quorvel: --issue takes a folder, not an empty name
+--issue= --watch|quorvel: --issue takes a folder, not an empty name
 CASES
+# The same for an empty word of its own, which the table above cannot hold.
+run --issue ''
+check "--issue '': exit 2 (got $code) and the same line ($(head -n1 "$work/err"))" \
+  test "$code" = 2 -a "$(head -n1 "$work/err")" = "quorvel: --issue takes a folder, not an empty name"
 exit $((failures > 0))
