@@ -99,7 +99,15 @@ std::FILE* fileOpenStream(const char* path, const char* mode) {
     errno = ENOENT;
     return nullptr;
   }
-  return _wfopen(widePath, wideMode);
+  std::FILE* stream = _wfopen(widePath, wideMode);
+  if (!stream) {
+    // Windows refuses to open a folder as "access denied": say what it is, as other
+    // systems do.
+    int error = errno;
+    DWORD attributes = GetFileAttributesW(widePath);
+    errno = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : error;
+  }
+  return stream;
 }
 
 FileKind fileKindAt(const char* path, uint64_t* size) {
