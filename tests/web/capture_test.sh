@@ -110,9 +110,13 @@ done
 rm -rf "$folder"
 echo "not a file: $odd folders refused alike"
 
-# No script, a missing one, a malformed one: the exit code and the message are the native tool's.
-printf 'at x shot a.png\n' > "$work/bad.script"
-for args in "" "$work/missing.script" "$work/bad.script"; do
+# No script, a missing one, a malformed one (every problem told), an empty issue folder, a
+# click on the close box, shots that cannot be written: the exit code and the messages are
+# the native tool's.
+printf 'at x shot a.png\nfps 0\nat 5 click 2\nat 9 end\nat 12 shot late.png\n' > "$work/bad.script"
+printf 'at 0 move 5 5\nat 240 click 2\nat 300 shot after.png\nat 400 end\n' > "$work/close.script"
+printf 'at 0 move 400 400\nat 2 shot no/such/folder.png\nat 3 shot .\nat 4 end\n' > "$work/write.script"
+for args in "" "$work/missing.script" "$work/bad.script" "--issue= $work/bad.script" "$work/close.script" "$work/write.script"; do
   set +e
   # shellcheck disable=SC2086
   want_out=$(cd "$work" && "$native" $args 2>&1); want=$?
