@@ -215,13 +215,17 @@ bool argumentsFit(int mode, int rate, int* status) {
   return true;
 }
 
+// A fresh block from the player once every frame of the one in hand is taken.
+void takeBlockIfUsed(qxm_song* song) {
+  if (song->blockUsed < blockFrames) return;
+  song->block = offlineRenderBlock(*song->player);
+  song->blockUsed = 0;
+}
+
 // The next frame at 44100 Hz, or false at the end of the passes.
 bool nextFrame(qxm_song* song, int16_t* left, int16_t* right) {
   if (song->taken >= song->total) return false;
-  if (song->blockUsed >= blockFrames) {
-    song->block = offlineRenderBlock(*song->player);
-    song->blockUsed = 0;
-  }
+  takeBlockIfUsed(song);
   *left = song->block[2 * song->blockUsed];
   *right = song->block[2 * song->blockUsed + 1];
   song->blockUsed += 1;
@@ -233,10 +237,7 @@ bool nextFrame(qxm_song* song, int16_t* left, int16_t* right) {
 size_t copyFrames(qxm_song* song, int16_t* out, size_t frames) {
   size_t done = 0;
   while (done < frames && song->taken < song->total) {
-    if (song->blockUsed >= blockFrames) {
-      song->block = offlineRenderBlock(*song->player);
-      song->blockUsed = 0;
-    }
+    takeBlockIfUsed(song);
     uint64_t run = uint64_t(blockFrames - song->blockUsed);
     if (run > frames - done) run = frames - done;
     if (run > song->total - song->taken) run = song->total - song->taken;
@@ -300,10 +301,7 @@ uint64_t placeToPlay(qxm_song* song, uint64_t target) {
 void playOut(qxm_song* song, uint64_t frames) {
   uint64_t end = song->taken + frames;
   while (song->taken < end) {
-    if (song->blockUsed >= blockFrames) {
-      song->block = offlineRenderBlock(*song->player);
-      song->blockUsed = 0;
-    }
+    takeBlockIfUsed(song);
     uint64_t n = uint64_t(blockFrames - song->blockUsed);
     if (n > end - song->taken) n = end - song->taken;
     song->blockUsed += int32_t(n);
