@@ -97,8 +97,10 @@ QXM_API void qxm_set_volume(qxm_song* song, int volume);
  *  - past the first hour, on a song that loops (its first two passes end), a seek may go
  *    instead to the same place in the loop (as long as the second pass) whole loops
  *    earlier: the latest such place within the first hour or the first two passes, where
- *    that plays less. The sound is the same wherever the song's loop repeats exactly; the
- *    position reads as the time asked, and rendering stops at the end of the passes set.
+ *    that plays less. What follows is then what a render from the start holds only where
+ *    the loop repeats exactly; where voices sound on across its end (or a sample's loop
+ *    drifts against it) a few samples differ, a little. The position reads as the time
+ *    asked, and rendering stops at the end of the passes set.
  *  - no seek plays more than QXM_SEEK_REACH seconds of the song.
  * Returns QXM_OK; QXM_PAST_END for a time past the end of the passes set (playing then
  * stands at the end); QXM_OUT_OF_RANGE for a time of QXM_SEEK_MAX or more (infinity too),
