@@ -23,7 +23,14 @@ constexpr uint32_t wholeHeader = moduleHeaderBytes;    // what a module holds at
 constexpr int32_t fullVolume = 64;
 constexpr int32_t silentDivisor = 2147483647 - 48;     // as the player's own volume 0
 constexpr uint64_t forever = ~uint64_t(0);
-constexpr int32_t passLimit = 100000;              // qxm_set_passes beyond this plays for ever
+// The passes after the first are walked up to this many rows in all (a few tenths of a
+// second); any passes beyond are taken to last as long as the last one walked.
+constexpr uint64_t passWalkRows = songWalkRowLimit;
+// Seeks: the first hour is always played out to the frame asked; further on, a song that
+// loops is played to the same place in its loop within that hour (or its first two passes);
+// and no seek plays more than a day of the song.
+constexpr uint64_t exactReach = uint64_t(3600) * QXM_RATE_NATIVE;
+constexpr uint64_t seekReach = uint64_t(QXM_SEEK_REACH) * QXM_RATE_NATIVE;
 constexpr float sampleScale = 32768.0f;
 constexpr char moduleId[4] = {'E', 'x', 't', 'e'};  // what the loader checks first
 constexpr uint32_t headerTracker = 38;       // 20 bytes of the tracker's name
@@ -43,9 +50,12 @@ struct qxm_song {
   char title[titleCapacity];  // the song's title, a DEL shown as '?'
   // Lengths at 44100 Hz.
   uint64_t firstPass;  // 0 when the song is not found to end
+  uint64_t loop;       // frames of the second pass (the song's loop); 0 when not known
+  bool loopWalked;     // loop has been walked for
   int passes;          // 0 for ever
   uint64_t total;      // frames the set passes last; forever when unbounded
-  // Where playing stands, at 44100 Hz: frames handed out of the player's blocks.
+  // Where playing stands, at 44100 Hz: frames handed out of the player's blocks, or after
+  // a seek that went round the loop, the frame it went to.
   uint64_t taken;
   const int16_t* block;  // the block in hand, blockUsed of its frames already taken
   int32_t blockUsed;
@@ -84,27 +94,51 @@ ModuleLoad reload(qxm_song* song, ModuleBytes* bytes) {
 }
 
 // The frames of `passes` passes (0: for ever), walked on a second load so that the
-// player's own song stays at its start.
+// player's own song stays at its start; the passes after the first up to passWalkRows rows,
+// the rest taken to last as long as the last one walked. Notes the second pass as the loop.
 uint64_t passFrames(qxm_song* song, int passes) {
   if (passes == 0 || song->firstPass == 0) return forever;
   if (passes == 1) return song->firstPass;
   Player* walker = offlineCreate();
   if (!walker) return forever;
-  uint64_t sum = 0;
+  uint64_t sum = forever;
   if (offlineLoad(*walker, song->bytes, song->size, memoryKind, playbackMode(song->mode)) == moduleLoaded) {
-    for (int i = 0; i < passes; ++i) {
+    SongPass first = walkSongPass(walker->song, walker->channels, walker->voices);
+    sum = first.frames;
+    uint64_t rows = 0, last = 0;
+    for (int i = 1; i < passes; ++i) {
+      if (rows >= passWalkRows) {
+        sum += uint64_t(passes - i) * last;
+        break;
+      }
       SongPass pass = walkSongPass(walker->song, walker->channels, walker->voices);
       if (!pass.ended) {
         sum = forever;
         break;
       }
+      if (i == 1) {
+        song->loop = pass.frames;
+        song->loopWalked = true;
+      }
       sum += pass.frames;
+      rows += pass.rows;
+      last = pass.frames;
     }
-  } else {
-    sum = forever;
   }
   offlineRelease(walker);
   return sum;
+}
+
+// The song's loop, walked for the first time it is asked for; 0 when the song does not end.
+uint64_t loopFrames(qxm_song* song) {
+  if (!song->loopWalked) passFrames(song, 2);
+  song->loopWalked = true;
+  return song->loop;
+}
+
+// Frames at 44100 Hz as frames at the output rate, rounded down, without overflow.
+uint64_t atOutputRate(uint64_t frames, uint32_t rate) {
+  return frames / QXM_RATE_NATIVE * rate + frames % QXM_RATE_NATIVE * rate / QXM_RATE_NATIVE;
 }
 
 qxm_song* openBytes(uint8_t* bytes, uint32_t size, int mode, int rate, int* status) {
@@ -181,13 +215,17 @@ bool argumentsFit(int mode, int rate, int* status) {
   return true;
 }
 
+// A fresh block from the player once every frame of the one in hand is taken.
+void takeBlockIfUsed(qxm_song* song) {
+  if (song->blockUsed < blockFrames) return;
+  song->block = offlineRenderBlock(*song->player);
+  song->blockUsed = 0;
+}
+
 // The next frame at 44100 Hz, or false at the end of the passes.
 bool nextFrame(qxm_song* song, int16_t* left, int16_t* right) {
   if (song->taken >= song->total) return false;
-  if (song->blockUsed >= blockFrames) {
-    song->block = offlineRenderBlock(*song->player);
-    song->blockUsed = 0;
-  }
+  takeBlockIfUsed(song);
   *left = song->block[2 * song->blockUsed];
   *right = song->block[2 * song->blockUsed + 1];
   song->blockUsed += 1;
@@ -199,10 +237,7 @@ bool nextFrame(qxm_song* song, int16_t* left, int16_t* right) {
 size_t copyFrames(qxm_song* song, int16_t* out, size_t frames) {
   size_t done = 0;
   while (done < frames && song->taken < song->total) {
-    if (song->blockUsed >= blockFrames) {
-      song->block = offlineRenderBlock(*song->player);
-      song->blockUsed = 0;
-    }
+    takeBlockIfUsed(song);
     uint64_t run = uint64_t(blockFrames - song->blockUsed);
     if (run > frames - done) run = frames - done;
     if (run > song->total - song->taken) run = song->total - song->taken;
@@ -218,7 +253,7 @@ size_t copyFrames(qxm_song* song, int16_t* out, size_t frames) {
 // Output frames the set passes last at the output rate.
 uint64_t outputTotal(const qxm_song* song) {
   if (song->total == forever) return forever;
-  return song->total * song->rate / QXM_RATE_NATIVE;
+  return atOutputRate(song->total, song->rate);
 }
 
 // Renders frames into one of the two sample forms.
@@ -247,6 +282,31 @@ size_t renderInto(qxm_song* song, size_t frames, Store store) {
     song->produced += 1;
   }
   return done;
+}
+
+// Where a seek to `target` (at 44100 Hz) plays the song from its start to: the place itself
+// within the first hour or the first two passes, or on a song that loops the same place in
+// the loop, whole loops earlier, as late as that reach allows.
+uint64_t placeToPlay(qxm_song* song, uint64_t target) {
+  if (target <= exactReach || target <= song->firstPass) return target;
+  uint64_t loop = loopFrames(song);
+  if (loop == 0) return target;
+  uint64_t reach = song->firstPass + loop > exactReach ? song->firstPass + loop : exactReach;
+  if (target <= reach) return target;
+  return target - (target - reach + loop - 1) / loop * loop;
+}
+
+// Plays on `frames` frames without handing them out, so that what follows is exactly
+// what a render holds there.
+void playOut(qxm_song* song, uint64_t frames) {
+  uint64_t end = song->taken + frames;
+  while (song->taken < end) {
+    takeBlockIfUsed(song);
+    uint64_t n = uint64_t(blockFrames - song->blockUsed);
+    if (n > end - song->taken) n = end - song->taken;
+    song->blockUsed += int32_t(n);
+    song->taken += n;
+  }
 }
 
 int16_t toSample(float value) {
@@ -381,11 +441,11 @@ size_t qxm_render_float(qxm_song* song, float* out, size_t frames) {
   });
 }
 
-void qxm_set_passes(qxm_song* song, int passes) {
-  if (!song) return;
-  if (passes < 0 || passes > passLimit) passes = 0;
+int qxm_set_passes(qxm_song* song, int passes) {
+  if (!song || passes < 0 || passes > QXM_PASSES_MAX) return QXM_BAD_ARGUMENT;
   song->passes = passes;
   song->total = passFrames(song, passes);
+  return QXM_OK;
 }
 
 void qxm_set_volume(qxm_song* song, int volume) {
@@ -395,34 +455,35 @@ void qxm_set_volume(qxm_song* song, int volume) {
   song->player->outputDivisor.store(volume == 0 ? silentDivisor : 80 - volume);
 }
 
-void qxm_seek(qxm_song* song, double seconds) {
-  if (!song) return;
-  if (!(seconds > 0)) seconds = 0;
-  double wanted = std::floor(seconds * QXM_RATE_NATIVE);
-  uint64_t target = wanted >= double(song->total) ? song->total : uint64_t(wanted);
-  if (target < song->taken) {
+int qxm_seek(qxm_song* song, double seconds) {
+  if (!song || std::isnan(seconds)) return QXM_BAD_ARGUMENT;
+  int result = QXM_OK;
+  double wanted = seconds > 0 ? std::floor(seconds * QXM_RATE_NATIVE) : 0;
+  uint64_t target = 0;
+  if (seconds >= QXM_SEEK_MAX || uint64_t(wanted) > song->total) {
+    if (song->total == forever) return QXM_OUT_OF_RANGE;
+    target = song->total;
+    result = QXM_PAST_END;
+  } else {
+    target = uint64_t(wanted);
+  }
+  // On from where playing stands, or again from the start to the place or its twin in the
+  // loop, whichever plays less.
+  uint64_t from = placeToPlay(song, target);
+  bool onward = target >= song->taken && target - song->taken <= from;
+  if ((onward ? target - song->taken : from) > seekReach) return QXM_OUT_OF_RANGE;
+  if (onward) {
+    playOut(song, target - song->taken);
+  } else {
     int32_t divisor = song->player->outputDivisor.load();
     reload(song, nullptr);
     song->player->outputDivisor.store(divisor);
+    playOut(song, from);
+    song->taken = target;
   }
-  // The song is played up to there, so that what follows is exactly what a render from
-  // the start holds.
-  while (song->taken < target) {
-    if (song->blockUsed >= blockFrames) {
-      song->block = offlineRenderBlock(*song->player);
-      song->blockUsed = 0;
-    }
-    uint64_t n = uint64_t(blockFrames - song->blockUsed);
-    if (n > target - song->taken) n = target - song->taken;
-    song->blockUsed += int32_t(n);
-    song->taken += n;
-  }
-  if (song->resampler) {
-    song->produced = target * song->rate / QXM_RATE_NATIVE;
-    resamplerReset(*song->resampler);  // it counts from the new place on
-  } else {
-    song->produced = target;
-  }
+  song->produced = song->resampler ? atOutputRate(target, song->rate) : target;
+  if (song->resampler) resamplerReset(*song->resampler);  // it counts from the new place on
+  return result;
 }
 
 uint64_t qxm_position_frames(const qxm_song* song) { return song ? song->produced : 0; }
@@ -445,7 +506,7 @@ double qxm_length(const qxm_song* song) {
 uint64_t qxm_length_frames(const qxm_song* song) {
   if (!song) return 0;
   uint64_t frames = song->total == forever ? song->firstPass : song->total;
-  return frames * song->rate / QXM_RATE_NATIVE;
+  return atOutputRate(frames, song->rate);
 }
 
 const char* qxm_title(const qxm_song* song) { return song ? song->title : ""; }
@@ -490,6 +551,8 @@ const char* qxm_status_text(int status) {
     case QXM_NO_MEMORY: return "needs more memory than there is";
     case QXM_BAD_ARGUMENT: return "bad argument";
     case QXM_TOO_LARGE: return "is too large to be a module (over 1 GiB)";
+    case QXM_PAST_END: return "is past the end of the song";
+    case QXM_OUT_OF_RANGE: return "is further than a seek goes";
   }
   return "unknown error";
 }

@@ -38,8 +38,11 @@ enum qxm_status {
   QXM_TRUNCATED_HEADER, /* the bytes end inside the 336-byte module header */
   QXM_DAMAGED,          /* the loader refused the module (damaged, or too much memory) */
   QXM_NO_MEMORY,
-  QXM_BAD_ARGUMENT,     /* a null pointer, a rate outside 8000..192000, an unknown mode */
-  QXM_TOO_LARGE         /* a file too large to be a module */
+  QXM_BAD_ARGUMENT,     /* a null pointer, a rate outside 8000..192000, an unknown mode,
+                           a pass count outside 0..QXM_PASSES_MAX, a time that is NaN */
+  QXM_TOO_LARGE,        /* a file too large to be a module */
+  QXM_PAST_END,         /* qxm_seek: the time is past the end; playing stands at the end */
+  QXM_OUT_OF_RANGE      /* qxm_seek: the time is further than a seek goes; nothing moved */
 };
 
 #define QXM_RATE_MIN 8000
@@ -76,14 +79,37 @@ QXM_API void qxm_close(qxm_song* song);
 QXM_API size_t qxm_render_s16(qxm_song* song, int16_t* out, size_t frames);
 QXM_API size_t qxm_render_float(qxm_song* song, float* out, size_t frames); /* -1.0 .. 1.0 */
 
-/* How many times the song is played through: 1 (the default) once, 0 for ever. Set it
- * before rendering past the first end. */
-QXM_API void qxm_set_passes(qxm_song* song, int passes);
+/* How many times the song is played through: 1 (the default) once, up to QXM_PASSES_MAX,
+ * or QXM_PASSES_FOREVER (0) for ever. Set it before rendering past the first end. Returns
+ * QXM_OK, or QXM_BAD_ARGUMENT for a null song or a count outside 0..QXM_PASSES_MAX (the
+ * passes set before then stay). The length of many passes is found by walking them, up to
+ * about a million rows; passes beyond are taken to last as long as the last one walked. */
+#define QXM_PASSES_FOREVER 0
+#define QXM_PASSES_MAX 100000
+QXM_API int qxm_set_passes(qxm_song* song, int passes);
 /* Output volume 0..64 (64, the default, is unity), as the player's own volume control. */
 QXM_API void qxm_set_volume(qxm_song* song, int volume);
-/* Goes to the given time (seconds from the start; past the end: the end). Going back
- * plays the song again from its start up to there, so it takes time in proportion. */
-QXM_API void qxm_seek(qxm_song* song, double seconds);
+/* Goes to the given time, in seconds from the start (below 0: the start). The song is
+ * played on from where it stands, or again from its start, up to there without handing
+ * the frames out, so that what follows is exactly what a render from the start holds; that
+ * takes time in proportion (about half a second for an hour of a 12-channel song). Seeks
+ * stay short however far they go:
+ *  - past the first hour, on a song that loops (its first two passes end), a seek may go
+ *    instead to the same place in the loop (as long as the second pass) whole loops
+ *    earlier: the latest such place within the first hour or the first two passes, where
+ *    that plays less. What follows is then what a render from the start holds only where
+ *    the loop repeats exactly; where voices sound on across its end (or a sample's loop
+ *    drifts against it) a few samples differ, a little. The position reads as the time
+ *    asked, and rendering stops at the end of the passes set.
+ *  - no seek plays more than QXM_SEEK_REACH seconds of the song.
+ * Returns QXM_OK; QXM_PAST_END for a time past the end of the passes set (playing then
+ * stands at the end); QXM_OUT_OF_RANGE for a time of QXM_SEEK_MAX or more (infinity too),
+ * or one that would play more than QXM_SEEK_REACH (on a song played for ever that does not
+ * loop, or whose passes last half a day); QXM_BAD_ARGUMENT for a null song or a NaN. With
+ * those two, playing stays where it was. */
+#define QXM_SEEK_REACH 86400 /* seconds, a day */
+#define QXM_SEEK_MAX 1e11 /* seconds, about 3000 years */
+QXM_API int qxm_seek(qxm_song* song, double seconds);
 
 /* Frames rendered so far, at the output rate, and the same in seconds. */
 QXM_API uint64_t qxm_position_frames(const qxm_song* song);

@@ -4,11 +4,13 @@
 // README's example program.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/quorvel_xm.h"
@@ -129,10 +131,151 @@ TEST(Library, SeekIsWhereAStraightRenderStands) {
     ASSERT_EQ(3000u, qxm_render_s16(song, piece.data(), 3000));
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), straight.begin() + 2 * frame));
   }
-  qxm_seek(song, 1000);  // past the end: the end
+  EXPECT_EQ(QXM_PAST_END, qxm_seek(song, 1000));  // past the end: the end
   int16_t none[4];
   EXPECT_EQ(0u, qxm_render_s16(song, none, 2));
   qxm_close(song);
+}
+
+// Seeks return at once wherever they are sent, say what became of them, and leave playing
+// where the song holds the same sound: the loop of the fixture (its second pass on) repeats
+// exactly, so a seek far past the first hour goes to the same place in an earlier loop.
+TEST(Library, SeeksAreBounded) {
+  std::vector<uint8_t> bytes = writeXmModule(tune(3));
+  const uint64_t once = 3 * 8 * 6 * tick125;
+  std::vector<int16_t> straight = offlineFrames(bytes, 3 * once);
+  // Where the frames after `at` stand in the straight render of three passes.
+  auto inStraight = [&](uint64_t at) { return at < 2 * once ? at : once + (at - once) % once; };
+  const double half = 0.5;
+  const uint64_t halfFrames = 22050;
+  const double century = 100 * 365.25 * 86400;
+  struct Case {
+    const char* what;
+    int passes;
+    double seconds;
+    int status;
+    uint64_t at;  // the position after, in frames
+  };
+  const Case cases[] = {
+      {"past the end of one pass", 1, 1000, QXM_PAST_END, once},
+      {"infinity, one pass", 1, INFINITY, QXM_PAST_END, once},
+      {"infinity, for ever", 0, INFINITY, QXM_OUT_OF_RANGE, halfFrames},
+      {"the largest time, for ever", 0, QXM_SEEK_MAX, QXM_OUT_OF_RANGE, halfFrames},
+      {"not a number", 0, NAN, QXM_BAD_ARGUMENT, halfFrames},
+      {"minus infinity: the start", 0, -INFINITY, QXM_OK, 0},
+      {"two hours in, for ever", 0, 7200, QXM_OK, 7200 * 44100},
+      {"a century in, for ever", 0, century, QXM_OK, uint64_t(std::floor(century * 44100))},
+      {"past the end of the most passes", QXM_PASSES_MAX, 1e9, QXM_PAST_END, QXM_PASSES_MAX * once},
+      {"a second before the end of the most passes", QXM_PASSES_MAX, double(QXM_PASSES_MAX * once) / 44100 - 1,
+       QXM_OK, QXM_PASSES_MAX * once - 44100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qxm_song* song = open(bytes);
+    ASSERT_EQ(QXM_OK, qxm_set_passes(song, c.passes));
+    ASSERT_EQ(QXM_OK, qxm_seek(song, half));
+    EXPECT_EQ(c.status, qxm_seek(song, c.seconds));
+    EXPECT_EQ(c.at, qxm_position_frames(song));
+    std::vector<int16_t> piece(2 * 3000);
+    size_t n = qxm_render_s16(song, piece.data(), 3000);
+    if (c.status == QXM_PAST_END) {
+      EXPECT_EQ(0u, n);
+    } else {
+      ASSERT_EQ(3000u, n);
+      EXPECT_TRUE(std::equal(piece.begin(), piece.end(), straight.begin() + 2 * inStraight(c.at)));
+    }
+    EXPECT_STRNE("unknown error", qxm_status_text(c.status));
+    qxm_close(song);
+  }
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_seek(nullptr, 1));
+
+  // At another rate the position reads as the time asked there too.
+  qxm_song* song = open(bytes, 48000);
+  qxm_set_passes(song, 0);
+  EXPECT_EQ(QXM_OK, qxm_seek(song, century));
+  EXPECT_EQ(uint64_t(std::floor(century * 44100)) * 48000 / 44100, qxm_position_frames(song));
+  qxm_close(song);
+}
+
+// A song not found to end has no loop to go round: a seek is refused where it would play
+// more than a day of it.
+TEST(Library, SeeksIntoASongThatDoesNotEnd) {
+  // Two pattern loops, one inside the other, on each of 256 orders: 4576 rows an order,
+  // more than the walk follows before it gives up.
+  XmModule module = tune(1);
+  module.patterns[0].rows = 256;
+  cellOf(module, 0, 0, 0).effect = 0xE;
+  cellOf(module, 0, 0, 0).param = 0x60;
+  cellOf(module, 0, 1, 0).effect = 0xE;
+  cellOf(module, 0, 1, 0).param = 0x6F;
+  cellOf(module, 0, 0, 1).effect = 0xE;
+  cellOf(module, 0, 0, 1).param = 0x60;
+  cellOf(module, 0, 255, 1).effect = 0xE;
+  cellOf(module, 0, 255, 1).param = 0x6F;
+  module.orders.assign(256, 0);
+  std::vector<uint8_t> bytes = writeXmModule(module);
+  qxm_song* song = open(bytes);
+  ASSERT_NE(nullptr, song);
+  EXPECT_EQ(-1, qxm_length(song));
+  EXPECT_EQ(QXM_OK, qxm_seek(song, 1));
+  EXPECT_EQ(QXM_OUT_OF_RANGE, qxm_seek(song, QXM_SEEK_REACH + 2));
+  EXPECT_EQ(44100u, qxm_position_frames(song));
+  qxm_close(song);
+}
+
+// Pass counts outside 0..QXM_PASSES_MAX are refused and leave the passes set before.
+TEST(Library, PassCounts) {
+  std::vector<uint8_t> bytes = writeXmModule(tune(2));
+  const uint64_t once = 2 * 8 * 6 * tick125;
+  qxm_song* song = open(bytes);
+  struct Case {
+    int passes;
+    int status;
+    uint64_t frames;  // the length after
+  };
+  const Case cases[] = {
+      {3, QXM_OK, 3 * once},
+      {-1, QXM_BAD_ARGUMENT, 3 * once},
+      {QXM_PASSES_MAX + 1, QXM_BAD_ARGUMENT, 3 * once},
+      {INT_MAX, QXM_BAD_ARGUMENT, 3 * once},
+      {INT_MIN, QXM_BAD_ARGUMENT, 3 * once},
+      {QXM_PASSES_FOREVER, QXM_OK, once},  // for ever: the length of one pass
+      {QXM_PASSES_MAX, QXM_OK, QXM_PASSES_MAX * once},
+      {1, QXM_OK, once},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.passes);
+    EXPECT_EQ(c.status, qxm_set_passes(song, c.passes));
+    EXPECT_EQ(c.frames, qxm_length_frames(song));
+  }
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_passes(nullptr, 1));
+  qxm_close(song);
+}
+
+// Songs on threads of their own at once, each seeking and rendering: the same frames as
+// one after the other on one thread (and under ThreadSanitizer, no race between them).
+TEST(Library, ThreadsEachWithTheirOwnSong) {
+  std::vector<uint8_t> bytes = writeXmModule(tune(3));
+  const int rates[] = {44100, 48000, 22050, 96000, 44100, 8000, 192000, 32000};
+  constexpr int count = sizeof rates / sizeof rates[0];
+  auto play = [&](int rate, std::vector<int16_t>* frames) {
+    qxm_song* song = open(bytes, rate);
+    qxm_set_passes(song, QXM_PASSES_FOREVER);
+    qxm_seek(song, 30);
+    qxm_seek(song, 2);  // back: from the start again
+    frames->resize(2 * 20000);
+    frames->resize(2 * qxm_render_s16(song, frames->data(), 20000));
+    qxm_close(song);
+  };
+  std::vector<int16_t> alone[count], together[count];
+  for (int i = 0; i < count; ++i) play(rates[i], &alone[i]);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) threads.emplace_back(play, rates[i], &together[i]);
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(2u * 20000, alone[i].size()) << rates[i];
+    EXPECT_EQ(alone[i], together[i]) << rates[i];
+  }
 }
 
 // At another rate the song lasts as long and sounds as loud.
