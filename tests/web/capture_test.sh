@@ -193,6 +193,30 @@ PY
   done
 fi
 
+# A name longer than the system allows (255 bytes a part), for a shot and for the script:
+# refused as the native tool refuses it, and no file of its first 255 characters is read
+# or written in its place.
+long=$(printf 'a%.0s' $(seq 5000))
+first=$(printf 'c%.0s' $(seq 255))
+mkdir -p "$work/long-native" "$work/long-web"
+printf 'at 10 shot %s.png\nat 20 end\n' "$long" > "$work/long.script"
+printf 'at 10 end\n' > "$work/long-web/$first"
+cp "$work/long-web/$first" "$work/long-native/$first"
+for args in "$work/long.script" "${first}dd.script"; do
+  set +e
+  want_out=$(cd "$work/long-native" && "$native" "$args" 2>&1); want=$?
+  got_out=$(cd "$work/long-web" && node "$web" "$args" 2>&1); got=$?
+  set -e
+  if [ "$want" != "$got" ] || [ "$want_out" != "$got_out" ] || [ "$want" = 0 ]; then
+    echo "FAIL too long a name (${args:0:40}...): native $want '${want_out:0:80}...', node $got '${got_out:0:80}...'"
+    failed=1
+  fi
+done
+if [ "$(ls "$work/long-web")" != "$first" ]; then
+  echo "FAIL too long a name: node wrote $(ls "$work/long-web" | grep -vx "$first" | head -c 40)..."
+  failed=1
+fi
+
 # No script, a missing one, a malformed one: the exit code and the message are the native tool's.
 printf 'at x shot a.png\n' > "$work/bad.script"
 for args in "" "$work/missing.script" "$work/bad.script"; do
