@@ -18,8 +18,6 @@ constexpr size_t pictureRgbBytes = size_t(framePixels) * 3;
 // rgb holds pictureRgbBytes.
 bool readPngPixels(const std::string& file, const uint8_t* bytes, size_t size, uint8_t* rgb,
                    IssueProblems& problems);
-// Whether this build reads PNG (it needs libpng).
-bool pngSupported();
 
 // The carried bitmap file of decoded pixels.
 void writeCarriedPicture(const uint8_t* rgb, std::vector<uint8_t>& carried);

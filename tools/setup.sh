@@ -17,10 +17,10 @@ case "$mode" in
   *) echo "usage: tools/setup.sh run|test|web|web-test|windows|windows-test" >&2; exit 2 ;;
 esac
 
-# What the programs need to build (libpng: the issue's PNG pictures, at build time and for
-# --issue); the test and benchmark frameworks only for the tests.
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev)
-framework_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+# What the programs need to build; the test and benchmark frameworks only for the tests
+# (libpng too: the picture tests write PNG files with it and judge damaged ones against it).
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev)
+framework_packages=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev)
 # The X server tests, the sound checks, the player's real-module and fuzzing tests, and the
 # peer players the speed benchmark measures against (baselines, never linked into the programs).
 test_packages=(python3 bc xvfb xdotool xfonts-base x11-utils x11-xserver-utils openbox imagemagick sox clang libclang-rt-14-dev

@@ -33,8 +33,8 @@ for script in "$src/apps/quorvel-capture/tour.script" "$src"/tests/golden/*.scri
 done
 
 # An issue folder (--issue) with its pictures as PNG in every colour type, depth and
-# interlacing: node's own PNG reader gives the pixels libpng gives the native tool. A
-# truncated or damaged PNG fails in both, with the folder's exit code.
+# interlacing: the node tool gives the native tool's pixels. A truncated or damaged PNG
+# fails in both, with the folder's exit code.
 example="$src/content/example"
 if [ -d "$example" ] && command -v convert >/dev/null; then
   pics="$work/pictures"
@@ -109,6 +109,113 @@ for kind in fifo folder device loop; do
 done
 rm -rf "$folder"
 echo "not a file: $odd folders refused alike"
+# Damaged PNG pictures and a zlib bomb, made from the example's interface picture: the
+# node tool takes or refuses each as the native one does, with the same message.
+if [ -d "$example" ] && command -v python3 >/dev/null; then
+  mutants="$work/mutants"
+  mkdir -p "$mutants"
+  printf 'at 0 move 400 400\nat 200 shot cover.png\nat 240 click 2\nat 300 shot inside.png\nat 310 end\n' > "$mutants/shots.script"
+  python3 - "$example/interface.png" "$mutants" <<'PY'
+import struct, sys, zlib
+good = open(sys.argv[1], 'rb').read()
+out = sys.argv[2]
+
+def chunks(f):
+    at, found = 8, []
+    while at + 12 <= len(f):
+        length = struct.unpack('>I', f[at:at + 4])[0]
+        found.append((at, length, f[at + 4:at + 8]))
+        at += 12 + length
+    return found
+
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+
+def with_idat(f, stream):  # the picture's IDAT chunks replaced by one of this stream
+    parts = chunks(f)
+    first = next(at for at, _, kind in parts if kind == b'IDAT')
+    end = max(at + 12 + length for at, length, kind in parts if kind == b'IDAT')
+    return f[:first] + chunk(b'IDAT', stream) + f[end:]
+
+data = b''.join(good[at + 8:at + 8 + length] for at, length, kind in chunks(good) if kind == b'IDAT')
+bad_adler = data[:-4] + bytes([data[-4] ^ 1]) + data[-3:]
+idat = next(c for c in chunks(good) if c[2] == b'IDAT')
+flipped = bytearray(good); flipped[idat[0] + 100] ^= 0x10
+longer = bytearray(good); longer[idat[0]:idat[0] + 4] = struct.pack('>I', idat[1] + 1)
+iend = next(c for c in chunks(good) if c[2] == b'IEND')[0]
+ancillary = good[:iend] + struct.pack('>I', 4) + b'tEXt' + b'a\0bc' + b'\0\0\0\0' + good[iend:]
+
+# 1 GiB of zeros in about 1 MiB: one block of dynamic codes whose length 258 at distance 1
+# takes 2 bits, all of them 0.
+bits = []
+def put(value, n):
+    bits.extend((value >> i) & 1 for i in range(n))
+def code(value, n):
+    bits.extend((value >> i) & 1 for i in reversed(range(n)))
+put(1, 1); put(2, 2); put(29, 5); put(0, 5); put(14, 4)
+for length in (0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2):
+    put(length, 3)
+code(3, 2); code(0, 1); put(127, 7); code(0, 1); put(106, 7); code(3, 2); code(0, 1); put(17, 7)
+code(2, 2); code(2, 2); code(2, 2)
+matches = (1 << 30) // 258
+total = len(bits) + 2 * matches + 2
+packed = bytearray((total + 7) // 8)
+for i, bit in enumerate(bits):
+    packed[i // 8] |= bit << (i % 8)
+for i in (total - 2, total - 1):
+    packed[i // 8] |= 1 << (i % 8)
+bomb = b'\x78\xda' + bytes(packed) + b'\0\0\0\0'
+
+for name, f in {'bad-adler': with_idat(good, bad_adler), 'bad-crc': bytes(flipped), 'longer-idat': bytes(longer),
+                'after-stream': with_idat(good, data + b'\0\0'), 'ancillary-text': ancillary,
+                'bomb': with_idat(good, bomb)}.items():
+    open(out + '/' + name + '.png', 'wb').write(f)
+PY
+  for picture in "$mutants"/*.png; do
+    name=$(basename "$picture" .png)
+    folder="$mutants/$name-folder"
+    cp -r "$example" "$folder"
+    cp "$picture" "$folder/interface.png"
+    mkdir -p "$mutants/$name-native" "$mutants/$name-web"
+    set +e
+    want_out=$(cd "$mutants/$name-native" && "$native" --issue "$folder" "$mutants/shots.script" 2>&1 >/dev/null); want=$?
+    got_out=$(cd "$mutants/$name-web" && node "$web" --issue "$folder" "$mutants/shots.script" 2>&1 >/dev/null); got=$?
+    set -e
+    if [ "$want" != "$got" ] || [ "$want_out" != "$got_out" ]; then
+      echo "FAIL PNG $name: native $want '$want_out', node $got '$got_out'"
+      failed=1
+    fi
+    for f in "$mutants/$name-native"/*; do
+      [ -e "$f" ] || continue
+      cmp -s "$f" "$mutants/$name-web/$(basename "$f")" || { echo "FAIL PNG $name: $(basename "$f") differs"; failed=1; }
+    done
+    echo "PNG $name: $(if [ "$want" = 0 ]; then echo read; else echo "$want_out" | head -1; fi)"
+  done
+fi
+
+# A name longer than the system allows (255 bytes a part), for a shot and for the script:
+# refused as the native tool refuses it, and no file of its first 255 characters is read
+# or written in its place.
+long=$(printf 'a%.0s' $(seq 5000))
+first=$(printf 'c%.0s' $(seq 255))
+mkdir -p "$work/long-native" "$work/long-web"
+printf 'at 10 shot %s.png\nat 20 end\n' "$long" > "$work/long.script"
+printf 'at 10 end\n' > "$work/long-web/$first"
+cp "$work/long-web/$first" "$work/long-native/$first"
+for args in "$work/long.script" "${first}dd.script"; do
+  set +e
+  want_out=$(cd "$work/long-native" && "$native" "$args" 2>&1); want=$?
+  got_out=$(cd "$work/long-web" && node "$web" "$args" 2>&1); got=$?
+  set -e
+  if [ "$want" != "$got" ] || [ "$want_out" != "$got_out" ] || [ "$want" = 0 ]; then
+    echo "FAIL too long a name (${args:0:40}...): native $want '${want_out:0:80}...', node $got '${got_out:0:80}...'"
+    failed=1
+  fi
+done
+if [ "$(ls "$work/long-web")" != "$first" ]; then
+  echo "FAIL too long a name: node wrote $(ls "$work/long-web" | grep -vx "$first" | head -c 40)..."
+  failed=1
+fi
 
 # No script, a missing one, a malformed one (every problem told), an empty issue folder, a
 # click on the close box, shots that cannot be written: the exit code and the messages are
