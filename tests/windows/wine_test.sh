@@ -70,10 +70,10 @@ check "the zip holds the two programs and README.txt ($listing)" \
 echo "== renders: the same bytes as the Linux build"
 modules=("$src/content/issue/issue.xm" "$src"/tests/fuzz/seeds/*.xm "$src"/tests/fuzz/corpus_regressions/*.xm)
 for m in /usr/share/games/heroes/mod/*.xm; do [ -f "$m" ] && modules+=("$m"); done
-# The modules the player's golden renders build in code, written out by that test program.
+# The modules the player's golden renders build in code, written out by golden-modules.
 mkdir -p "$work/built" "$work/renders"
-if [ -x "$linux/bin/music_golden_tests" ]; then
-  QUORVEL_WRITE_MODULES="$work/built" "$linux/bin/music_golden_tests" --gtest_filter=GoldenRenders.ModulesAsFiles >/dev/null 2>&1
+if [ -x "$linux/bin/golden-modules" ]; then
+  "$linux/bin/golden-modules" "$work/built"
   for m in "$work"/built/*.xm; do [ -f "$m" ] && modules+=("$m"); done
 else
   echo "  (the player's tests are not built in $linux: the modules they build in code are left out)"
