@@ -7,11 +7,7 @@ set -u
 probe=$1
 . "$(dirname "$0")/x11_lib.sh"
 
-failures=0
-check() {  # check WHAT CONDITION...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../support/check.sh"
 
 colors=(FF0000 00FF00 0000FF FFFFFF 777777 001122 123456 FEDCBA)
 
