@@ -14,9 +14,10 @@ constexpr int32_t vkF10 = 121;
 constexpr int32_t vkF11 = 122;
 constexpr int32_t keyCodeCount = 256;
 
-// Keys the reader reaches for beyond the design's table: Return and Space skip the cover,
-// Space and Page Down page down, Page Up pages up, and the keypad's keys (codes of their
-// own, whatever the Num Lock says) act as their main-key twins.
+// Keys added to the viewer's own (Escape, Home, End, the arrows, F1..F11) because readers
+// reach for them: Return and Space skip the cover, Space and Page Down page down, Page Up
+// pages up, and the keypad's keys (codes of their own, whatever the Num Lock says) act as
+// their main-key twins, so that a keyboard used from its keypad works the same.
 constexpr int32_t vkReturn = 13;
 constexpr int32_t vkSpace = 32;
 constexpr int32_t vkPageUp = 33;

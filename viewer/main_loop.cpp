@@ -84,24 +84,24 @@ int startViewer(Viewer& viewer) {
   state.splashStep = 100;
   state.ticker = TickerState{0, 0, 0xFFFFFF, 0xFFFFFF};
 
-  // 1. The module's size.
+  // The module's bytes and size, which the music starts from at the end.
   takeModule(viewer);
-  // 2. The pointer's colours.
+  // The pointer's colours, from its digit codes.
   uint8_t pointerCodes[cursorSize * cursorSize];
   readPointerCodes(pointerCodes);
   prepareCursor(viewer.cursor, pointerCodes);
-  // 3. The text window, 4. the scroll state.
+  // The text window, and the scroll state at its start.
   viewer.text.window = issueTextWindow;
   state.view = ViewState{0, 0, 0, 1};
-  // 5. The interface picture, 6. the pages and the menu, 7. the row colours,
-  // 8. the ticker, 9. the splash picture, 10. the font.
+  // Everything a frame draws from, made before the display opens: the interface picture,
+  // the pages and the menu, the row colours, the ticker, the cover and the font.
   decodeEmbeddedPicture("interface.bmp", viewer.interfacePicture);
   fillPageTable(viewer);
   buildRowColors(viewer.text);
   composeTicker(viewer);
   decodeEmbeddedPicture("splash.bmp", viewer.splashPicture);
   prepareEmbeddedFont(viewer.text);
-  // 11. The display's options: the user chooses between full screen and a borderless
+  // The display's options: the reader chooses between full screen and a borderless
   // window (unless the command line has chosen), and only the viewer's own means end the
   // program.
   Display& display = viewer.display;
@@ -113,11 +113,12 @@ int startViewer(Viewer& viewer) {
   else
     setDisplayOptions(display, 0, "GO FULL SCREEN?", start.displayChoice == displayWindow, 1);
   setDisplayScale(display, start.scale);
-  // 12. Without a display there is nothing to do.
+  // Without a display there is nothing to do.
   if (!openDisplay(display, "QUORVEL", frameWidth, frameHeight)) return -1;
-  // 13. The viewer draws its own pointer.
+  // The viewer draws its own pointer.
   showSystemPointer(false);
-  // 14. The music, 15. page 1, 16. the start time.
+  // The music, page 1, and last the start time, so that the cover's timing counts from a
+  // viewer ready to draw.
   if (start.music) {
     // Without a sound device the issue reads on in silence; the reader is told once.
     if (!startMusic(viewer) && start.say) start.say("no sound device could be opened; reading on without music");
@@ -136,9 +137,9 @@ int startViewer(Viewer& viewer) {
 bool viewerPass(Viewer& viewer) {
   ViewerState& state = viewer.state;
   Display& display = viewer.display;
-  // 1. Escape counts only when down now and pressed since the last poll.
+  // Escape counts only when down now and pressed since the last poll.
   if (keyState(display, vkEscape) == (keyDownNow | keyPressedSinceQuery) || state.quitRequested) return false;
-  // 2. The last frame's requests.
+  // The last frame's requests are spent.
   state.menuSelection = 0;
   if (state.musicLockout >= 1) --state.musicLockout;
   state.scrollButton = 0;
@@ -148,22 +149,23 @@ bool viewerPass(Viewer& viewer) {
   // that moves nothing on is left out; every step that changes the state still runs,
   // so the frame is whole again as soon as it can be seen.
   const bool seen = displayActive(display) != 0;
-  // 3. Background.
+  // The background: the interface picture once it is due, black before.
   if (seen) {
     if (elapsedSeconds(viewer) > interfaceStart)
       drawPicture(viewer.frame, viewer.interfacePicture, 0, 0);
     else
       clearFramebuffer(viewer.frame);
   }
-  // 4. The mouse, once per frame.
+  // The mouse, read once a frame, so that every part of the frame sees the same position
+  // and button.
   state.frameMouseX = mouseX(display);
   state.frameMouseY = mouseY(display);
   state.frameLeftButton = leftButton(display);
-  // 5. Page text.
+  // The page's text.
   if (seen && elapsedSeconds(viewer) > interfaceStart) drawVisibleLines(viewer);
-  // 6. Splash.
+  // The cover, drawn over the text while it shows.
   if (elapsedSeconds(viewer) > splashStart && !state.splashDone) updateSplash(viewer);
-  // 7. The live interface.
+  // Once the cover is done, the live interface: menu, buttons, ticker and keys.
   if (state.splashDone) {
     handleMenu(viewer);
     handleButtons(viewer);
@@ -171,7 +173,7 @@ bool viewerPass(Viewer& viewer) {
     drawTicker(viewer);
     handleKeys(viewer);
   }
-  // 8. The pointer on top, 9. the frame on the screen.
+  // The pointer on top of everything, then the frame to the screen.
   if (seen) drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
   presentFrame(display, viewer.frame.pixels);
   // The window's close command and the signals that ask a program to end (the backend

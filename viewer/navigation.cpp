@@ -38,8 +38,9 @@ bool struck(Display& display, int32_t virtualKey) {
   return (keyState(display, virtualKey) & keyPressedSinceQuery) != 0;
 }
 
-// The keys beyond the design's table: Page Down or Space, Page Up (each also on the
-// keypad) and the wheel, which turns anywhere over the window.
+// Paging, added to the viewer's own keys for readers who page as in any other reader: Page
+// Down or Space, Page Up (each also on the keypad) and the wheel, which turns anywhere over
+// the window.
 void handlePagingKeys(Viewer& viewer) {
   Display& display = viewer.display;
   ViewState& view = viewer.state.view;
@@ -122,14 +123,16 @@ void handleButtons(Viewer& viewer) {
   if (pressButton(viewer, upArrow)) state.scrollButton = -1;
 }
 
-// In the order the design gives: Home, End, the page keys, the music switch, the page
-// request, then scrolling down, up, or the speed draining. The paging keys and the wheel
-// come after End.
+// The frame's keys in one fixed order, each acting on the view the one before left, so that
+// a frame with several keys down comes out the same every time: Home, End, the paging keys
+// and the wheel, F1..F10, the music switch, the page request, then scrolling down, up, or
+// the speed draining.
 void handleKeys(Viewer& viewer) {
   ViewerState& state = viewer.state;
   ViewState& view = state.view;
   Display& display = viewer.display;
-  // The keypad's twins are queried each frame as well (additions to the design's keys).
+  // The keypad's twins (added, so that Home, End and the arrows work on the keypad
+  // whatever the Num Lock says) are queried each frame as well.
   bool home = pressed(display, vkHome);
   if (pressed(display, vkKeypadHome) || home) jumpToTop(view);
   bool end = pressed(display, vkEnd);

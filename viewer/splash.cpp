@@ -22,8 +22,9 @@ void updateSplash(Viewer& viewer) {
   ViewerState& state = viewer.state;
   if (elapsedSeconds(viewer) > splashStart && !state.splashDone) {
     int32_t button = leftButton(viewer.display);
-    // Space and Return skip the cover as a click does (keys beyond the design's table);
-    // both are queried each frame, so their presses are taken here, not by the paging.
+    // Space and Return skip the cover as a click does (added for readers who reach for the
+    // keyboard first); both are queried each frame, so their presses are taken here, not
+    // by the paging.
     bool skipKey = keyState(viewer.display, vkSpace) != 0;
     skipKey = keyState(viewer.display, vkReturn) != 0 || skipKey;
     dissolveCopy(viewer);

@@ -77,8 +77,8 @@ struct IssueReload {
   void* context;
 };
 
-// How the program was asked to start (its command line). The defaults are the design's
-// start: the question, the cover, the music.
+// How the program was asked to start (its command line). The defaults start the viewer as
+// a reader first meets it: the full-screen question, the cover, the music.
 enum DisplayChoice : int32_t { displayAsk, displayWindow, displayFullScreen };
 struct StartOptions {
   int32_t displayChoice = displayAsk;

@@ -10,7 +10,7 @@
 #include "music/sequencer.h"
 #include "music/song_length.h"
 #include "platform/embedded.h"
-#include "tools/xm/xm_writer.h"
+#include "tests/music/fixtures.h"
 
 namespace {
 
@@ -21,25 +21,8 @@ std::vector<uint8_t> issueModule() {
   return module.bytes ? std::vector<uint8_t>(module.bytes, module.bytes + module.size) : std::vector<uint8_t>();
 }
 
-// 32 channels, 256 orders of one 64-row pattern, tempo 65535 at BPM 65535.
-std::vector<uint8_t> hugeTempoModule() {
-  XmModule module;
-  module.channels = 32;
-  module.tempo = 65535;
-  module.bpm = 65535;
-  XmPattern pattern;
-  pattern.rows = 64;
-  pattern.cells.resize(size_t(64) * 32);
-  pattern.cells[0] = XmCell{49, 1, 0, 0, 0};
-  module.patterns.push_back(pattern);
-  module.orders.assign(256, 0);
-  XmSample sample;
-  sample.pcm8.assign(64, 40);
-  XmInstrument instrument;
-  instrument.samples.push_back(sample);
-  module.instruments.push_back(instrument);
-  return writeXmModule(module);
-}
+// The huge-tempo module of the player's tests: 65535 one-frame ticks a row.
+std::vector<uint8_t> hugeTempoBytes() { return writeXmModule(hugeTempoModule()); }
 
 void walk(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   Player* player = offlineCreate();
@@ -78,9 +61,9 @@ void BM_WalkIssue(benchmark::State& state) { walk(state, issueModule()); }
 BENCHMARK(BM_WalkIssue)->Name("SongLength/issue.xm/rows");
 void BM_TicksIssue(benchmark::State& state) { ticks(state, issueModule()); }
 BENCHMARK(BM_TicksIssue)->Name("SongLength/issue.xm/ticks_baseline");
-void BM_WalkHuge(benchmark::State& state) { walk(state, hugeTempoModule()); }
+void BM_WalkHuge(benchmark::State& state) { walk(state, hugeTempoBytes()); }
 BENCHMARK(BM_WalkHuge)->Name("SongLength/tempo65535/rows")->Unit(benchmark::kMillisecond);
-void BM_TicksHuge(benchmark::State& state) { ticks(state, hugeTempoModule()); }
+void BM_TicksHuge(benchmark::State& state) { ticks(state, hugeTempoBytes()); }
 BENCHMARK(BM_TicksHuge)->Name("SongLength/tempo65535/ticks_baseline");
 
 }  // namespace

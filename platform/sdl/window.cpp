@@ -301,7 +301,8 @@ void watchVisibility() {
 #endif
 }
 
-// The eight formats of the design, as SDL names them.
+// The eight pixel formats the display converts frames to (display/convert.cpp), as SDL
+// names them.
 const uint32_t sdlFormats[] = {
     SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_RGB24,  SDL_PIXELFORMAT_BGR24,
     SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_BGR565, SDL_PIXELFORMAT_RGB555, SDL_PIXELFORMAT_BGR555,

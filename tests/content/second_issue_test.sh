@@ -40,10 +40,9 @@ at 250 shot $work/page10.png
 at 260 end
 S
 "$work/build/bin/quorvel-capture" "$work/tour.script" || { echo "FAIL: the capture ended with $?"; exit 1; }
-failures=0
+. "$src/tests/support/check.sh"
 px() { convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1; }
 lit() { convert "$1" -crop "$2" +repage -colorspace Gray -threshold 1% -format '%[fx:int(w*h*mean)]' info:; }
-check() { if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; failures=$((failures + 1)); fi; }
 check "the cover is the new issue's ($(px "$work/splash.png" 10 300))" test "$(px "$work/splash.png" 10 300)" = "#602080"
 check "the interface is the new issue's ($(px "$work/page1.png" 10 300))" test "$(px "$work/page1.png" 10 300)" = "#209040"
 # Page 1 has 9 lines, page 10 has 36: the text window shows text down to about its

@@ -14,6 +14,7 @@
 #include "music/offline.h"
 #include "music/player.h"
 #include "platform/headless/audio_control.h"
+#include "tests/support/support.h"
 
 #ifndef QUORVEL_FUZZ_DIR
 #error "QUORVEL_FUZZ_DIR names the folder of seeds and regressions"
@@ -35,23 +36,12 @@ std::vector<std::string> filesIn(const std::string& dir) {
   return files;
 }
 
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
-
 TEST(FuzzCorpus, SeedsLoadAndPlay) {
   std::vector<std::string> seeds = filesIn(QUORVEL_FUZZ_DIR "/seeds");
   ASSERT_FALSE(seeds.empty());
   Player* player = offlineCreate();
   for (const std::string& path : seeds) {
-    std::vector<uint8_t> bytes = readFile(path);
+    std::vector<uint8_t> bytes = readFileBytes(path);
     ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1)) << path;
     int32_t loud = 0;
     for (int32_t b = 0; b < playBlocks; ++b) {
@@ -70,7 +60,7 @@ TEST(FuzzCorpus, RegressionsLoadOrFailCleanly) {
   headlessAudioSetMode(headlessAudioAuto);
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
-    std::vector<uint8_t> bytes = readFile(path);
+    std::vector<uint8_t> bytes = readFileBytes(path);
     bool loaded = offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1) == moduleLoaded;
     if (loaded)
       for (int32_t b = 0; b < playBlocks; ++b) offlineRenderBlock(*player);

@@ -16,6 +16,7 @@
 
 #include "issue/runtime.h"
 #include "platform/embedded.h"
+#include "tests/support/support.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -36,11 +37,7 @@ class IssueWatchTest : public ::testing::Test {
     useEmbeddedTable(nullptr, 0);
     fs::remove_all(folder);
   }
-  void write(const char* name, const std::string& text) {
-    FILE* f = std::fopen((folder / name).string().c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
+  void write(const char* name, const std::string& text) { ASSERT_TRUE(writeFileText((folder / name).string(), text)); }
   static std::string lines(int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + "\n";

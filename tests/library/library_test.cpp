@@ -7,8 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "library/quorvel_xm.h"
 #include "music/offline.h"
 #include "tests/music/fixtures.h"
+#include "tests/support/support.h"
 
 #ifndef QXM_EXAMPLE
 #error "QXM_EXAMPLE names the example program"
@@ -423,28 +422,17 @@ TEST(Library, TheExampleProgram) {
   std::vector<uint8_t> bytes = writeXmModule(tune(2));
   ASSERT_EQ(ssize_t(bytes.size()), write(fd, bytes.data(), bytes.size()));
   close(fd);
-  std::string command = std::string("'") + QXM_EXAMPLE + "' " + name + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(nullptr, pipe);
-  size_t total = 0, n;
-  char buffer[65536];
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) total += n;
-  EXPECT_EQ(0, pclose(pipe));
+  CommandOutcome run = runCommand(std::string("'") + QXM_EXAMPLE + "' " + name + " 2>/dev/null");
+  EXPECT_EQ(0, run.status);
   std::remove(name);
-  EXPECT_EQ(4 * (2 * 8 * 6 * tick125 * 48000 / 44100), total);
+  EXPECT_EQ(4 * (2 * 8 * 6 * tick125 * 48000 / 44100), run.output.size());
 }
 
 // The README shows the example program as it is built and run here.
 TEST(Library, TheReadmeShowsTheExample) {
-  auto text = [](const char* path) {
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  };
-  std::string example = text(QXM_EXAMPLE_SOURCE);
+  std::string example = readFileText(QXM_EXAMPLE_SOURCE);
   example = example.substr(example.find("#include <quorvel_xm.h>"));
-  EXPECT_NE(std::string::npos, text(QXM_README).find("```c\n" + example + "```\n"));
+  EXPECT_NE(std::string::npos, readFileText(QXM_README).find("```c\n" + example + "```\n"));
 }
 
 }  // namespace

@@ -44,6 +44,16 @@ XmCell& cellOf(XmModule& module, int32_t pattern, int32_t row, int32_t channel) 
   return p.cells[size_t(row) * module.channels + size_t(channel)];
 }
 
+XmModule hugeTempoModule() {
+  XmModule module = basicModule(32, 64);
+  module.title = "huge tempo";
+  module.tempo = 65535;
+  module.bpm = 65535;
+  module.orders.assign(256, 0);
+  cellOf(module, 0, 0, 0) = XmCell{49, 1, 0, 0, 0};
+  return module;
+}
+
 Machine::Machine() : player(new Player()) {}
 
 Machine::~Machine() { arenaDestroy(arena); }

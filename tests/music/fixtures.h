@@ -19,6 +19,10 @@ XmInstrument singleSampleInstrument(const XmSample& sample);
 XmModule basicModule(int32_t channels = 1, int32_t rows = 8);
 // The cell of row, channel in the pattern (cells are created on demand).
 XmCell& cellOf(XmModule& module, int32_t pattern, int32_t row, int32_t channel);
+// 32 channels, 256 orders of one 64-row pattern with one note on its first row, and a
+// header of tempo 65535 at BPM 65535: every row lasts 65535 ticks of one frame, 6:45:47.5
+// in all. Found by its rows its length comes at once; walked tick by tick it took minutes.
+XmModule hugeTempoModule();
 
 // The playing state of one song, without a device.
 struct Machine {

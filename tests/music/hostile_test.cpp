@@ -1,12 +1,19 @@
 // Modules from anywhere: hostile and truncated files must load or fail cleanly, and play
-// without reading or writing out of bounds (the sanitizer builds run these), hanging or
-// allocating without limit. Each case says what it once broke or would break.
+// without reading or writing out of bounds, hanging or allocating without limit. Each case
+// says what it once broke or would break. Every cut and every mutant of a valid module is
+// either refused with a message for the reader or loaded into a song whose tables, samples,
+// loops and envelopes lie within their bounds and played with every voice inside its
+// sample: checked by assertions, so that a bounds check taken out of the loader fails here
+// in a plain build too, not only under the sanitizers.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "issue/module.h"
 #include "music/loader.h"
 #include "music/sequencer.h"
 #include "tests/music/fixtures.h"
@@ -52,14 +59,110 @@ XmModule richModule() {
   return module;
 }
 
-// Loads and, if the load succeeds, renders a second of sound, by the rules of both modes.
+// The first way in which a loaded song reaches outside its bounds, or "" when it does not:
+// the tables the sequencer indexes, every cell's instrument, every sample's length (no
+// more values than the file could hold: two a byte when packed) and loop, and every
+// envelope's points, sustain and loop.
+std::string songFault(const Song& song, size_t fileBytes) {
+  if (song.channelCount < 0 || song.channelCount > maxChannels) return "channel count " + std::to_string(song.channelCount);
+  if (song.songLength > orderTableSize) return "song length " + std::to_string(song.songLength);
+  if (song.instrumentCount > 255) return "instrument count " + std::to_string(song.instrumentCount);
+  for (int32_t i = 0; i < song.songLength; ++i)
+    if (song.orderTable[i] >= song.patternCount) return "order " + std::to_string(i) + " names no pattern";
+  for (int32_t p = 0; p < song.patternCount; ++p) {
+    const Pattern& pattern = song.patterns[p];
+    uint64_t cells = uint64_t(pattern.rows) * uint64_t(song.channelCount);
+    if (cells > 0 && !pattern.cells) return "pattern " + std::to_string(p) + " has no cells";
+    for (uint64_t c = 0; c < cells; ++c)
+      if (pattern.cells[c].instrument > song.instrumentCount)
+        return "a cell of pattern " + std::to_string(p) + " names instrument " + std::to_string(pattern.cells[c].instrument);
+  }
+  for (int32_t i = 0; i < song.instrumentCount; ++i) {
+    const Instrument& in = song.instruments[i];
+    std::string name = "instrument " + std::to_string(i);
+    if (in.sampleCount > uint32_t(samplesPerInstrument)) return name + ": " + std::to_string(in.sampleCount) + " samples";
+    for (uint32_t k = 0; k < in.sampleCount; ++k) {
+      const Sample* sample = in.samples[k];
+      std::string which = name + " sample " + std::to_string(k);
+      if (!sample) return which + " is missing";
+      if (uint64_t(sample->length) > 2 * uint64_t(fileBytes)) return which + ": " + std::to_string(sample->length) + " values";
+      if (sample->length > 0 && !sample->data) return which + " has no data";
+      if (sample->loopType > 3) return which + ": loop type " + std::to_string(sample->loopType);  // 3 plays as 0
+      if (uint64_t(sample->loopStart) + sample->loopLength > sample->length)
+        return which + ": loop " + std::to_string(sample->loopStart) + " + " + std::to_string(sample->loopLength) +
+               " past its " + std::to_string(sample->length) + " values";
+      if (sample->loopType == 0 && (sample->loopStart != 0 || sample->loopLength != sample->length))
+        return which + ": an unlooped sample with a loop";
+    }
+    struct Envelope {
+      const EnvelopePoint* points;
+      uint8_t count, sustain, loopStart, loopEnd, type;
+    } envelopes[] = {
+        {in.volumeEnvelope, in.volumePoints, in.volumeSustain, in.volumeLoopStart, in.volumeLoopEnd, in.volumeType},
+        {in.panningEnvelope, in.panningPoints, in.panningSustain, in.panningLoopStart, in.panningLoopEnd, in.panningType},
+    };
+    for (const Envelope& e : envelopes) {
+      if (e.count > envelopePoints) return name + ": an envelope of " + std::to_string(e.count) + " points";
+      for (int32_t k = 0; k < envelopePoints; ++k)
+        if (e.points[k].y > 64) return name + ": an envelope value of " + std::to_string(e.points[k].y);
+      if ((e.type & envelopeSustain) && e.sustain >= e.count) return name + ": a sustain past the points";
+      if ((e.type & envelopeLoop) && (e.loopStart >= e.count || e.loopEnd >= e.count)) return name + ": a loop past the points";
+    }
+  }
+  return "";
+}
+
+// The first voice or channel that stands outside what it plays, or "": a voice plays one
+// of the song's samples (or the silent one), at most one value before its first and after
+// its last; a channel's volume stays within 0..64.
+std::string playFault(Machine& m) {
+  std::set<const Sample*> samples{&silentSample};
+  const Song& song = m.song();
+  for (int32_t i = 0; i < song.instrumentCount; ++i)
+    for (uint32_t k = 0; k < song.instruments[i].sampleCount && k < uint32_t(samplesPerInstrument); ++k)
+      samples.insert(song.instruments[i].samples[k]);
+  for (int32_t v = 0; v < voiceCount; ++v) {
+    const Voice& voice = m.voices()[v];
+    if (!voice.sample) continue;
+    if (!samples.count(voice.sample)) return "voice " + std::to_string(v) + " plays a sample the song does not have";
+    int64_t position = int32_t(voice.position);
+    if (position < -1 || position > int64_t(voice.sample->length) + 1)
+      return "voice " + std::to_string(v) + " at " + std::to_string(position) + " of " + std::to_string(voice.sample->length);
+  }
+  for (int32_t c = 0; c < maxChannels; ++c)
+    if (m.channel(c).channelVolume < 0 || m.channel(c).channelVolume > 64)
+      return "channel " + std::to_string(c) + " at volume " + std::to_string(m.channel(c).channelVolume);
+  return "";
+}
+
+// Loads the bytes by the rules of both modes. What the player refuses, the check the
+// programs make before they show an issue refuses too, with a message for the reader; what
+// it takes is a song within its bounds that renders `blocks` blocks with every voice in
+// bounds. True when it loaded.
 bool loadAndPlay(const std::vector<uint8_t>& bytes, int32_t blocks = 44) {
+  IssueProblems problems;
+  bool accepted = checkIssueModule("issue.xm", bytes.data(), bytes.size(), problems);
+  if (!accepted) {
+    EXPECT_FALSE(problems.list.empty()) << "refused without a problem";
+    for (const IssueProblem& p : problems.list) EXPECT_FALSE(p.message.empty()) << "refused without a message";
+  }
   bool loaded = false;
   for (PlaybackMode mode : {playViewer, playTracker}) {
     Machine m;
-    if (!m.load(bytes, mode)) continue;
+    if (!m.load(bytes, mode)) {
+      EXPECT_FALSE(accepted) << "refused by the player, accepted by the programs' check";
+      continue;
+    }
     loaded = true;
-    m.render(blocks);
+    std::string fault = songFault(m.song(), bytes.size());
+    EXPECT_EQ("", fault) << (mode == playTracker ? "tracker" : "viewer") << " mode";
+    if (!fault.empty()) return loaded;
+    for (int32_t b = 0; b < blocks; ++b) {
+      m.render(1);
+      fault = playFault(m);
+      EXPECT_EQ("", fault) << "block " << b << ", " << (mode == playTracker ? "tracker" : "viewer") << " mode";
+      if (!fault.empty()) return loaded;
+    }
   }
   return loaded;
 }
@@ -86,22 +189,40 @@ void put16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
 }
 
 TEST(Hostile, EveryTruncationLoadsOrFailsCleanly) {
-  // Reads past the end deliver nothing; the fields keep what they held.
+  // Every cut from no bytes at all to the whole module. Reads past the end deliver
+  // nothing; the fields keep what they held.
   std::vector<uint8_t> whole = writeXmModule(richModule());
   ASSERT_TRUE(loadAndPlay(whole));
-  for (size_t length = 4; length < whole.size(); length += 7) {
+  int32_t loaded = 0;
+  for (size_t length = 0; length < whole.size(); ++length) {
     std::vector<uint8_t> part(whole.begin(), whole.begin() + long(length));
-    loadAndPlay(part, 8);
+    SCOPED_TRACE("cut at " + std::to_string(length) + " of " + std::to_string(whole.size()) + " bytes");
+    loaded += loadAndPlay(part, 8);
+    if (testing::Test::HasFailure()) return;
   }
+  // Past the first four bytes, every cut plays what it has.
+  EXPECT_EQ(size_t(loaded), whole.size() - 4);
 }
 
 TEST(Hostile, ByteMutationsOfAValidModule) {
+  // Every byte past the identifier set to each of the values that most often break a
+  // reader, then random bytes changed eight at a time.
   std::vector<uint8_t> whole = writeXmModule(richModule());
+  for (size_t at = 4; at < whole.size(); ++at)
+    for (uint8_t value : {uint8_t(0x00), uint8_t(0x01), uint8_t(0x7F), uint8_t(0x80), uint8_t(0xFF)}) {
+      std::vector<uint8_t> bytes = whole;
+      bytes[at] = value;
+      SCOPED_TRACE("byte " + std::to_string(at) + " set to " + std::to_string(value));
+      loadAndPlay(bytes, 4);
+      if (testing::Test::HasFailure()) return;
+    }
   std::mt19937 random(1234);
   for (int round = 0; round < 300; ++round) {
     std::vector<uint8_t> bytes = whole;
     for (int flips = 0; flips < 8; ++flips) bytes[4 + random() % (bytes.size() - 4)] = uint8_t(random());
+    SCOPED_TRACE("round " + std::to_string(round));
     loadAndPlay(bytes, 12);
+    if (testing::Test::HasFailure()) return;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/audio.h"
 #include "platform/headless/audio_control.h"
 #include "tests/music/fixtures.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -127,10 +128,7 @@ TEST_F(PlayerTest, EmbeddedAndFileSources) {
   EXPECT_NE(musicStart("issue.xm", 0, 0), 0);
   EXPECT_NE(musicStart("issue.xm", 0, -5), 0);
   std::string path = testing::TempDir() + "player_source.xm";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
+  ASSERT_TRUE(writeFileBytes(path, bytes.data(), bytes.size()));
   EXPECT_NE(musicStart(path.c_str(), 0, 2), 0);
   EXPECT_STREQ(musicTitle(), "Player fixture");
   musicStop();
@@ -200,11 +198,7 @@ TEST_F(PlayerTest, AutoModeRecordsEveryRenderedBlockInOrder) {
   }
   std::string path = testing::TempDir() + "player_auto.wav";
   ASSERT_TRUE(headlessAudioWriteWav(path.c_str()));
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::fseek(file, 0, SEEK_END);
-  EXPECT_EQ(std::ftell(file), long(44 + blocks * 4096));
-  std::fclose(file);
+  EXPECT_EQ(readFileBytes(path).size(), 44 + blocks * 4096);
   std::remove(path.c_str());
 }
 

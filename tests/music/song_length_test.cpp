@@ -102,21 +102,10 @@ TEST(SongLength, AgreesWithTheTicks) {
   EXPECT_EQ(0, ticked.song().nextOrder);  // the jump back to order 0 comes next
 }
 
-// 32 channels, 256 orders and a header of tempo 65535 and BPM 65535: every row lasts
-// 65535 ticks of one frame. Walked tick by tick this took minutes; by rows it is 16384
+// Every row of the huge-tempo module lasts 65535 ticks of one frame: by rows it is 16384
 // rows.
 TEST(SongLength, HugeTempoIsWalkedByRows) {
-  XmModule module;
-  module.channels = 32;
-  module.tempo = 65535;
-  module.bpm = 65535;
-  XmPattern pattern;
-  pattern.rows = 64;
-  pattern.cells.resize(size_t(64) * 32);
-  module.patterns.push_back(pattern);
-  module.patterns[0].cells[0] = XmCell{49, 1, 0, 0, 0};
-  module.instruments.push_back(singleSampleInstrument(constantSample(64, 64)));
-  module.orders.assign(256, 0);
+  XmModule module = hugeTempoModule();
   Machine machine;
   ASSERT_TRUE(machine.load(module));
   SongPass pass = walk(machine);

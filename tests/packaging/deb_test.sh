@@ -7,8 +7,7 @@
 #   deb_test.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1 src=$2
-failures=0
-check() { if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; failures=$((failures + 1)); fi; }
+. "$(dirname "$0")/../support/check.sh"
 
 version=$(sed -n 's/^project(quorvel VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 rm -f "$build"/*.deb "$build"/quorvel-*.tar.gz

@@ -11,13 +11,7 @@ viewer=$1
 capture=$2
 . "$(dirname "$0")/x11_lib.sh"
 
-failures=0
-check() {  # check WHAT COMMAND...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
-same_pictures() { [ "$(differing "$1" "$2")" = 0 ]; }
+. "$(dirname "$0")/../support/check.sh"
 
 start_viewer() {  # start_viewer OPTIONS...: the viewer, silent, and its window's id in $win
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" "$@" >"$work/viewer.log" 2>&1 &

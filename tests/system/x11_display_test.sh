@@ -7,11 +7,7 @@ set -u
 probe=$1
 . "$(dirname "$0")/x11_lib.sh"
 
-failures=0
-check() {  # check WHAT CONDITION...
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../support/check.sh"
 
 colors=(FF0000 00FF00 0000FF FFFFFF 777777 001122 123456 FEDCBA)
 
@@ -52,7 +48,8 @@ for depth in 24 16 15; do
   check "the mouse arrives in frame pixels (saw: $(grep mouse "$out" | tail -n1))" wait_line "$out" "mouse 400 300" 5
   xdotool mousemove 112 84
   check "the top-left client pixel is (0, 0)" wait_line "$out" "mouse 0 0" 5
-  # Presses and releases between two frames are lost by design: hold them a while.
+  # The button is read once a frame: a press let go before the next frame is never seen,
+  # so it is held a while.
   xdotool mousemove 600 300 mousedown 1 sleep 0.2 mouseup 1
   check "the left button arrives" wait_line "$out" "button 1" 5
   check "and goes up again" wait_line "$out" "button 0" 5

@@ -67,6 +67,11 @@ wait_line() {
 # shot FILE: a screenshot of the whole root window.
 shot() { import -window root "$1" 2>/dev/null; }
 
+# differing A B: the number of pixels in which two pictures of one size differ.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
+# same_pictures A B: whether they do not differ at all.
+same_pictures() { [ "$(differing "$1" "$2")" = 0 ]; }
+
 # pixel FILE X Y: prints the colour at (X, Y) as RRGGBB.
 pixel() {
   convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1 | tr -d '#' | tr a-f A-F

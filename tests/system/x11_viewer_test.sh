@@ -11,11 +11,7 @@ xm=${3:-}
 [ -x "$xm" ] || xm=""
 . "$(dirname "$0")/x11_lib.sh"
 
-failures=0
-check() {  # check WHAT COMMAND...: prints ok or FAIL with what was seen
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../support/check.sh"
 
 # The window's client area on a 1024 x 768 screen: a borderless 800 x 600 window, centred.
 ox=112
@@ -23,9 +19,6 @@ oy=84
 
 # region FILE X Y W H OUT: a part of a screenshot, in frame coordinates.
 region() { convert "$1" -crop "$4x$5+$(($2 + ox))+$(($3 + oy))" +repage "$6"; }
-# differing A B: the number of pixels in which two pictures of one size differ.
-differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
-same_pictures() { [ "$(differing "$1" "$2")" = 0 ]; }
 # bright FILE: the mean brightness 0..255 of a picture.
 bright() { convert "$1" -colorspace Gray -format '%[fx:int(255*mean)]' info:; }
 lit_pixels() { convert "$1" -colorspace Gray -threshold 1% -format '%[fx:int(w*h*mean)]' info:; }

@@ -8,15 +8,10 @@
 set -u
 viewer=$1 capture=$2 example=$3
 . "$(dirname "$0")/x11_lib.sh"
-failures=0
-check() {
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../support/check.sh"
 ox=112
 oy=84
 region() { convert "$1" -crop "$4x$5+$(($2 + ox))+$(($3 + oy))" +repage "$6"; }
-differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
 
 issue="$work/issue"
 cp -r "$example" "$issue"

@@ -191,7 +191,8 @@ TEST_F(ScrollTest, VisibleLinesFollowTheScroll) {
 
 namespace {
 
-// The keys beyond the design's table.
+// The paging added to the viewer's own keys: Page Down, Space, Page Up, their keypad twins
+// and the wheel.
 class PagingTest : public ScrollTest {
  protected:
   static void wheel(int32_t notches) {

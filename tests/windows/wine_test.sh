@@ -18,11 +18,7 @@ viewer_exe=$windows/bin/quorvel.exe
 wine=/usr/lib/wine/wine64
 . "$src/tests/system/x11_lib.sh"
 
-failures=0
-check() {  # check WHAT COMMAND...: prints ok or FAIL with what was seen
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+. "$src/tests/support/check.sh"
 
 # A wine of our own: its prefix in the build tree, its HOME (where ALSA reads .asoundrc)
 # in the work folder, no offers to install Mono or Gecko, and ALSA as the sound driver.
@@ -70,10 +66,10 @@ check "the zip holds the two programs and README.txt ($listing)" \
 echo "== renders: the same bytes as the Linux build"
 modules=("$src/content/issue/issue.xm" "$src"/tests/fuzz/seeds/*.xm "$src"/tests/fuzz/corpus_regressions/*.xm)
 for m in /usr/share/games/heroes/mod/*.xm; do [ -f "$m" ] && modules+=("$m"); done
-# The modules the player's golden renders build in code, written out by that test program.
+# The modules the player's golden renders build in code, written out by golden-modules.
 mkdir -p "$work/built" "$work/renders"
-if [ -x "$linux/bin/music_golden_tests" ]; then
-  QUORVEL_WRITE_MODULES="$work/built" "$linux/bin/music_golden_tests" --gtest_filter=GoldenRenders.ModulesAsFiles >/dev/null 2>&1
+if [ -x "$linux/bin/golden-modules" ]; then
+  "$linux/bin/golden-modules" "$work/built"
   for m in "$work"/built/*.xm; do [ -f "$m" ] && modules+=("$m"); done
 else
   echo "  (the player's tests are not built in $linux: the modules they build in code are left out)"
@@ -251,8 +247,6 @@ REF
 # Everything above the ticker bar, which scrolls and holds the pointer.
 for f in page1 page3 page3-end; do convert "$work/ref-$f.png" -crop 800x580+0+0 +repage "$work/ref-$f-top.png"; done
 region() { convert "$1" -crop "800x580+$ox+$oy" +repage "$2"; }
-differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
-same_pictures() { [ "$(differing "$1" "$2")" = 0 ]; }
 
 start_viewer() {  # start_viewer KEY: runs the viewer and answers the question with KEY
   "$wine" "$viewer_exe" >"$work/viewer.log" 2>&1 &

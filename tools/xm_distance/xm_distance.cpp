@@ -34,6 +34,7 @@
 #include "music/offline.h"
 #include "music/player_state.h"
 #include "music/sequencer.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -46,16 +47,6 @@ constexpr double floorDb = -90;  // below full scale, per bin
 constexpr double pi = 3.14159265358979323846;
 
 using Pcm = std::vector<int16_t>;  // interleaved stereo
-
-bool readFile(const char* path, std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return !bytes.empty();
-}
 
 // ---- the three players
 
@@ -276,7 +267,7 @@ double monoDb(const Pcm& pcm, int from, int to) {
 
 int ticksCommand(const char* path, int channel, int frames) {
   std::vector<uint8_t> bytes;
-  if (!readFile(path, bytes)) {
+  if (!readFileBytes(path, bytes) || bytes.empty()) {
     std::fprintf(stderr, "xm-distance: cannot read %s\n", path);
     return 1;
   }
@@ -342,7 +333,7 @@ int main(int argc, char** argv) {
   for (const char* path : files) {
     std::vector<uint8_t> bytes;
     Pcm reference, viewer, tracker, xmp;
-    if (!readFile(path, bytes) || !renderOpenmpt(bytes, frames, solo, reference) ||
+    if (!readFileBytes(path, bytes) || bytes.empty() || !renderOpenmpt(bytes, frames, solo, reference) ||
         !renderQuorvel(bytes, playViewer, frames, solo, viewer) || !renderQuorvel(bytes, playTracker, frames, solo, tracker) ||
         !renderXmp(bytes, frames, solo, xmp)) {
       std::printf("%-28s cannot be played by all three\n", baseName(path).c_str());

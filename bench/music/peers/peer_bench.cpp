@@ -21,6 +21,7 @@
 
 #include "music/mixer.h"
 #include "music/offline.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -96,17 +97,6 @@ constexpr int32_t rendererCount = 3;
 const Renderer renderers[rendererCount] = {renderQuorvel, renderXmp, renderOpenmpt};
 const char* const rendererNames[rendererCount] = {"quorvel", "libxmp", "libopenmpt"};
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bytes.clear();
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(f);
-  return true;
-}
-
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   size_t n = values.size();
@@ -167,7 +157,7 @@ int main(int argc, char** argv) {
   for (const std::string& path : paths) {
     Module m;
     m.name = path.substr(path.find_last_of('/') + 1);
-    if (!readFile(path, m.bytes)) {
+    if (!readFileBytes(path, m.bytes)) {
       std::fprintf(stderr, "quorvel-peer-bench: cannot read %s\n", path.c_str());
       return 1;
     }

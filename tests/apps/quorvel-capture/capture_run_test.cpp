@@ -4,23 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/support.h"
+
 #ifndef QUORVEL_CAPTURE
 #error "QUORVEL_CAPTURE names the capture tool"
 #endif
 
 namespace {
-
-struct Outcome {
-  int status;          // the exit code, or -1 when the program did not exit normally
-  std::string output;  // stdout and stderr together
-};
 
 class CaptureRun : public ::testing::Test {
  protected:
@@ -41,32 +37,9 @@ class CaptureRun : public ::testing::Test {
 
   // Writes the script as s.script in the test's folder and runs the tool there on it,
   // with the options before the script's name.
-  Outcome capture(const std::string& script, const std::string& options = "") {
-    FILE* f = std::fopen(path("s.script").c_str(), "wb");
-    if (!f) return {-1, "cannot write the script"};
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-    std::string command = "cd '" + dir + "' && '" QUORVEL_CAPTURE "' " + options + " s.script 2>&1 </dev/null";
-    Outcome result{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    int status = pclose(pipe);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    return result;
-  }
-
-  std::vector<uint8_t> readFile(const std::string& name) const {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path(name).c_str(), "rb");
-    if (!f) return bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
+  CommandOutcome capture(const std::string& script, const std::string& options = "") {
+    if (!writeFileText(path("s.script"), script)) return {-1, "cannot write the script"};
+    return runCommand("cd '" + dir + "' && '" QUORVEL_CAPTURE "' " + options + " s.script 2>&1 </dev/null");
   }
 };
 
@@ -130,7 +103,7 @@ TEST_F(CaptureRun, MessagesAndExitCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    Outcome o = capture(c.script);
+    CommandOutcome o = capture(c.script);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.output, c.output);
     if (c.made[0]) {
@@ -145,7 +118,7 @@ TEST_F(CaptureRun, MessagesAndExitCodes) {
 
 // The command line: an empty folder name is refused, not taken for the issue built in.
 TEST_F(CaptureRun, AnEmptyIssueFolderIsAUsageError) {
-  Outcome o = capture("at 3 shot a.png\n", "--issue ''");
+  CommandOutcome o = capture("at 3 shot a.png\n", "--issue ''");
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.output,
             "quorvel-capture: --issue takes a folder, not an empty name\nusage: quorvel-capture [--issue DIR] SCRIPT\n");
@@ -163,10 +136,10 @@ TEST_F(CaptureRun, TheSameSpanOfTimeRecordsTheSameSoundAtEveryFrameRate) {
   for (uint32_t fps : rates) {
     SCOPED_TRACE(fps);
     std::string name = "fps" + std::to_string(fps) + ".wav";
-    Outcome o = capture("fps " + std::to_string(fps) + "\naudio " + name + "\nat " + std::to_string(seconds * fps - 1) +
+    CommandOutcome o = capture("fps " + std::to_string(fps) + "\naudio " + name + "\nat " + std::to_string(seconds * fps - 1) +
                         " end\n");
     ASSERT_EQ(o.status, 0) << o.output;
-    std::vector<uint8_t> wav = readFile(name);
+    std::vector<uint8_t> wav = readFileBytes(path(name));
     ASSERT_EQ(wav.size(), 44u + dataBytes);
     EXPECT_EQ(little32(wav, 4), 36u + dataBytes);  // RIFF size
     EXPECT_EQ(little32(wav, 40), dataBytes);       // data size

@@ -8,11 +8,7 @@ viewer=$1
 version=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-cli.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../../support/check.sh"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY "$viewer" "$@" >"$work/out" 2>"$work/err"; code=$?; }
 
 run --help

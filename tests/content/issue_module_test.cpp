@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/support.h"
+
 #ifndef QUORVEL_ISSUE_MODULE
 #error "QUORVEL_ISSUE_MODULE names the module file"
 #endif
@@ -147,20 +149,9 @@ Module readModule(const std::vector<uint8_t>& bytes) {
   return m;
 }
 
-std::vector<uint8_t> readFile(const char* path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
-
 class IssueModule : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { module = new Module(readModule(readFile(QUORVEL_ISSUE_MODULE))); }
+  static void SetUpTestSuite() { module = new Module(readModule(readFileBytes(QUORVEL_ISSUE_MODULE))); }
   static void TearDownTestSuite() { delete module; }
   static Module* module;
 
