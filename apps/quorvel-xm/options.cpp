@@ -1,0 +1,190 @@
+// The command line: the command word, getopt_long over the words after it, each option's
+// range, and the checks of which options go with which command.
+#include "apps/quorvel-xm/options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "apps/version.h"
+#include "platform/file.h"
+
+const char* const program = "quorvel-xm";
+
+namespace {
+
+void usageLines(FILE* to) {
+  std::fprintf(to,
+               "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] FILE...\n"
+               "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] FILE -o OUT.wav\n"
+               "       %s render FILE OUT.wav [--seconds S]\n"
+               "       %s info [--mode M] FILE...\n",
+               program, program, program, program);
+}
+
+void help() {
+  usageLines(stdout);
+  std::printf(
+      "\n"
+      "play     plays each FILE once through, then the next; on a terminal a status line shows\n"
+      "         the file, the title, the order and row, the time and a meter per channel.\n"
+      "         Keys: space pause, left/right seek 10 s, n/p next/previous file, +/- volume, q quit.\n"
+      "render   writes FILE once through (or S seconds) as a 16-bit stereo WAV file.\n"
+      "info     prints the format, title, channels, patterns, instruments, samples and length.\n"
+      "\n"
+      "  -o, --output OUT    render into OUT; - is standard output\n"
+      "      --start S       begin S seconds into the song\n"
+      "      --seconds S     play or render S seconds (the song repeats as needed)\n"
+      "      --rate HZ       render at HZ, 8000 to 192000 (default 44100, the player's own)\n"
+      "      --loop N        play the song N times through (default 1)\n"
+      "      --loop-forever  play it until stopped (render: with --seconds)\n"
+      "      --mode M        tracker (the tracker's rules) or viewer (the viewer's, bit for bit)\n"
+      "  -h, --help          this text\n"
+      "  -V, --version       the version\n"
+      "\n"
+      "Exit status: 0 every file played, 1 some file failed (the others still played),\n"
+      "2 a wrong command line, 3 no sound device, 128 + N a render stopped by signal N.\n");
+}
+
+bool parseNumber(const char* text, double low, double high, double* value) {
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(text, &end);
+  if (errno != 0 || end == text || *end != 0 || !(v >= low) || !(v <= high)) return false;
+  *value = v;
+  return true;
+}
+
+bool isCommand(const char* word, Command* command) {
+  if (std::strcmp(word, "play") == 0) *command = commandPlay;
+  else if (std::strcmp(word, "render") == 0) *command = commandRender;
+  else if (std::strcmp(word, "info") == 0) *command = commandInfo;
+  else return false;
+  return true;
+}
+
+enum OptionCode { optionStart = 256, optionSeconds, optionRate, optionLoop, optionLoopForever, optionMode };
+
+}  // namespace
+
+int usageError(const char* format, const char* what) {
+  std::fprintf(stderr, "%s: ", program);
+  std::fprintf(stderr, format, what);
+  std::fprintf(stderr, "\nusage: %s [play|render|info] [options] FILE... (%s --help tells more)\n", program, program);
+  return exitUsage;
+}
+
+int readCommandLine(int argc, char** argv, Options* options) {
+  Options& o = *options;
+  int first = 1;
+  if (argc > 1 && isCommand(argv[1], &o.command)) first = 2;
+  static const option longOptions[] = {
+      {"output", required_argument, nullptr, 'o'},        {"start", required_argument, nullptr, optionStart},
+      {"seconds", required_argument, nullptr, optionSeconds}, {"rate", required_argument, nullptr, optionRate},
+      {"loop", required_argument, nullptr, optionLoop},   {"loop-forever", no_argument, nullptr, optionLoopForever},
+      {"mode", required_argument, nullptr, optionMode},   {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0}};
+  // getopt_long sees the words after the command, the command standing in for the name.
+  char** args = argv + first - 1;
+  int count = argc - first + 1;
+  opterr = 0;
+  optind = 1;
+  bool startGiven = false, loopGiven = false;
+  for (;;) {
+    int code = getopt_long(count, args, ":o:hV", longOptions, nullptr);
+    if (code == -1) break;
+    double value = 0;
+    switch (code) {
+      case 'h':
+        help();
+        return exitOk;
+      case 'V':
+        std::printf("%s %s\n", program, quorvelVersion);
+        return exitOk;
+      case 'o':
+        if (o.output) return usageError("%s", "-o given more than once");
+        o.output = optarg;
+        break;
+      case optionStart:
+        if (startGiven) return usageError("%s", "--start given more than once");
+        if (!parseNumber(optarg, 0, 24 * 3600, &value))
+          return usageError("--start wants seconds from 0, not \"%s\"", optarg);
+        o.start = value;
+        startGiven = true;
+        break;
+      case optionSeconds:
+        // Two lengths cannot both be meant: refused rather than one silently dropped.
+        if (o.seconds > 0) return usageError("%s", "--seconds given more than once");
+        if (!parseNumber(optarg, 0, 24 * 3600, &value) || !(value > 0))
+          return usageError("--seconds wants a number of seconds above 0, not \"%s\"", optarg);
+        o.seconds = value;
+        break;
+      case optionRate:
+        if (o.rateGiven) return usageError("%s", "--rate given more than once");
+        if (!parseNumber(optarg, QXM_RATE_MIN, QXM_RATE_MAX, &value) || value != std::floor(value))
+          return usageError("--rate wants a whole number of Hz from 8000 to 192000, not \"%s\"", optarg);
+        o.rate = int(value);
+        o.rateGiven = true;
+        break;
+      case optionLoop:
+        if (loopGiven || o.forever) return usageError("%s", "--loop or --loop-forever given more than once");
+        if (!parseNumber(optarg, 1, 100000, &value) || value != std::floor(value))
+          return usageError("--loop wants a number of times from 1, not \"%s\"", optarg);
+        o.loops = int(value);
+        loopGiven = true;
+        break;
+      case optionLoopForever:
+        if (loopGiven || o.forever) return usageError("%s", "--loop or --loop-forever given more than once");
+        o.forever = true;
+        break;
+      case optionMode:
+        if (o.mode >= 0) return usageError("%s", "--mode given more than once");
+        if (std::strcmp(optarg, "viewer") == 0)
+          o.mode = QXM_MODE_VIEWER;
+        else if (std::strcmp(optarg, "tracker") == 0)
+          o.mode = QXM_MODE_TRACKER;
+        else
+          return usageError("--mode wants viewer or tracker, not \"%s\"", optarg);
+        break;
+      case ':':
+        return usageError("%s wants a value", args[optind - 1]);
+      default:
+        return usageError("unknown option %s", args[optind - 1]);
+    }
+  }
+  // Without --mode the tracker's rules.
+  if (o.mode < 0) o.mode = QXM_MODE_TRACKER;
+  o.files = args + optind;
+  o.fileCount = count - optind;
+  if (o.fileCount == 0) return usageError("%s", "no file given");
+
+  if (o.command == commandRender) {
+    // The older form: render FILE OUT.wav.
+    if (o.fileCount == 2 && !o.output) {
+      o.output = o.files[1];
+      o.fileCount = 1;
+    }
+    if (o.fileCount != 1) return usageError("%s", "render takes one FILE");
+    if (!o.output) return usageError("%s", "render wants -o OUT.wav (or - for standard output)");
+    if (o.forever && o.seconds <= 0) return usageError("%s", "render --loop-forever needs --seconds");
+    return -1;
+  }
+  if (o.output) return usageError("%s", "-o is for render");
+  if (o.rateGiven) return usageError("%s", "--rate is for render (the sound device plays 44100 Hz)");
+  if (o.command == commandInfo) {
+    if (startGiven || o.seconds > 0 || loopGiven || o.forever) return usageError("%s", "info takes only --mode");
+    return -1;
+  }
+  // play, named or not: a first word that is neither a command nor a file is a mistyped command.
+  if (first == 1) {
+    uint64_t size = 0;
+    const char* word = o.files[0];
+    if (fileKindAt(word, &size) == fileMissing && !std::strchr(word, '.') && !std::strchr(word, '/'))
+      return usageError("no such command or file: %s", word);
+  }
+  return -1;
+}

@@ -1,0 +1,40 @@
+// quorvel-xm's command line: the commands and their options, read and checked with their
+// usage errors, the --help text, and the exit codes every command ends with. Main thread.
+#pragma once
+#include <cstdio>
+
+#include "library/quorvel_xm.h"
+
+constexpr int exitOk = 0;
+constexpr int exitFailure = 1;   // some file could not be used (the others were)
+constexpr int exitUsage = 2;     // the command line is wrong
+constexpr int exitNoDevice = 3;  // play: no sound device
+constexpr int exitSignalBase = 128;
+
+// The first word of every message.
+extern const char* const program;
+
+enum Command { commandPlay, commandRender, commandInfo };
+
+struct Options {
+  Command command = commandPlay;
+  const char* output = nullptr;  // -o
+  double start = 0;              // --start
+  double seconds = 0;            // --seconds; 0 = not given
+  int rate = QXM_RATE_NATIVE;
+  bool rateGiven = false;
+  int loops = 1;                 // --loop N
+  bool forever = false;          // --loop-forever
+  int mode = -1;                 // -1: the default
+  char** files = nullptr;
+  int fileCount = 0;
+};
+
+// Reads the command line (after programArguments) into options, checked for the command it
+// names. -1: run the command; otherwise the exit code to end with, --help and --version
+// printed or the usage error said.
+int readCommandLine(int argc, char** argv, Options* options);
+
+// One line on stderr naming what is wrong (format holds one %s, for what), then a short
+// usage; returns exitUsage.
+int usageError(const char* format, const char* what);

@@ -1,0 +1,40 @@
+// play's terminal: keys read as they are typed, the cursor hidden, and the status line
+// redrawn in place. Where standard output is no terminal, a line as each file starts and a
+// line a second stand for it. Main thread.
+#pragma once
+#include <cstdint>
+
+struct StatusLine {
+  bool live;            // standard output is a terminal: one line redrawn in place
+  bool keys;            // keys are read as they are typed
+  int lastPrinted;      // not live: the file whose "playing" line was printed; -1 none yet
+  uint64_t lastSecond;  // not live: the second of the song last printed
+};
+
+// What the line shows: the song being heard (not the one being rendered ahead of it).
+struct StatusView {
+  double seconds;          // into the song
+  double length;           // the song's; negative when unknown
+  bool paused;
+  int order, pattern, row;
+  int volume;              // 0..64
+  const uint8_t* levels;   // a meter per channel, 0..255
+  int channels;
+  int file, fileCount;     // 0-based, of the command line's files
+  const char* path;
+  const char* title;
+};
+
+// Whether standard output is a terminal; nothing is drawn yet.
+StatusLine statusLineFor();
+// Keys as they are typed (when standard input is a terminal) and the cursor hidden (when
+// standard output is one), until statusLineEnd or the end of the program.
+void statusLineBegin(StatusLine& line);
+void statusLineShow(StatusLine& line, const StatusView& view);
+// Clears the line, so that a message can be printed in its place.
+void statusLineClear(const StatusLine& line);
+// The terminal as it was, the cursor shown, the line ended.
+void statusLineEnd(StatusLine& line);
+
+// Which key was typed: a character, or 'L' and 'R' for the left and right arrows; 0 for none.
+int typedKey();
