@@ -16,6 +16,8 @@ namespace {
 struct Terminal {
   termios saved;
   volatile std::sig_atomic_t raw;  // read by the signal handlers
+  volatile std::sig_atomic_t suspendAsked;  // set by the Ctrl-Z handler, read by the main loop
+  volatile std::sig_atomic_t continued;     // set by the SIGCONT handler, read by the main loop
   bool exitHookSet;
   StopHandler stopHandler;
 };
@@ -27,7 +29,7 @@ void setRaw() {
   raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminal.raw = 1;
 }
 
 void onStopSignal(int signal) {
@@ -41,15 +43,28 @@ void onFatalSignal(int signal) {
   std::raise(signal);
 }
 
-// Ctrl-Z: the terminal as it was while stopped, raw again when continued.
-void onSuspend(int) {
-  bool wasRaw = terminal.raw;
-  if (wasRaw) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
-  std::signal(SIGTSTP, SIG_DFL);
-  std::raise(SIGTSTP);
-  // Continued here.
-  std::signal(SIGTSTP, onSuspend);
-  if (wasRaw) setRaw();
+// Ctrl-Z: only noted; the main loop stops the program in terminalSuspend.
+void onSuspend(int) { terminal.suspendAsked = 1; }
+
+// Continued after any stop: the keys raw again (a stop the program did not ask for may
+// have left the terminal to a shell that set it back).
+void onContinue(int) {
+  if (terminal.raw) setRaw();
+  terminal.continued = 1;
+}
+
+// A flag a handler set, read once and cleared.
+bool takeFlag(volatile std::sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
+  return true;
+}
+
+void handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -60,14 +75,13 @@ bool terminalKeysBegin() {
   if (terminal.raw) return true;
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &terminal.saved) != 0) return false;
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) std::signal(signal, onFatalSignal);
-  std::signal(SIGTSTP, onSuspend);
+  terminal.suspendAsked = 0;
+  terminal.continued = 0;
+  handle(SIGTSTP, onSuspend);
+  handle(SIGCONT, onContinue);
   if (!terminal.exitHookSet) std::atexit(terminalKeysEnd);
   terminal.exitHookSet = true;
-  termios raw = terminal.saved;
-  raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) terminal.raw = 1;
+  setRaw();
   return terminal.raw;
 }
 
@@ -81,9 +95,35 @@ int terminalReadByte(int waitMs) {
 }
 
 void terminalKeysEnd() {
-  if (terminal.raw) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+  if (terminal.raw) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+    handle(SIGTSTP, SIG_DFL);
+    handle(SIGCONT, SIG_DFL);
+  }
   terminal.raw = 0;
 }
+
+bool terminalSuspendAsked() { return takeFlag(terminal.suspendAsked); }
+
+void terminalSuspend() {
+  bool wasRaw = terminal.raw;
+  if (wasRaw) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved);
+  terminal.raw = 0;
+  // Stopped as Ctrl-Z stops a program that does not catch it. Where job control stops
+  // nothing (a process group with no shell to continue it), this returns at once.
+  handle(SIGTSTP, SIG_DFL);
+  sigset_t suspend;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  std::raise(SIGTSTP);
+  // Continued here.
+  handle(SIGTSTP, onSuspend);
+  if (wasRaw) setRaw();
+  terminal.continued = 0;
+}
+
+bool terminalContinued() { return takeFlag(terminal.continued); }
 
 int terminalColumns() {
   winsize size{};

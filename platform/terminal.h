@@ -22,6 +22,18 @@ bool terminalKeysBegin();
 int terminalReadByte(int waitMs);
 // The terminal as it was before terminalKeysBegin. Harmless when it changed nothing.
 void terminalKeysEnd();
+
+// Ctrl-Z while the keys are taken does not stop the program at once: the program is told,
+// so that it can quiet its sound device first (no device may be called from a signal
+// handler). terminalSuspendAsked is true once for each Ctrl-Z; terminalSuspend then gives
+// the terminal back as it was and stops the program as Ctrl-Z would, and returns once the
+// program is continued (fg), the keys taken again. A program that takes the keys asks
+// in its loop. On Windows Ctrl-Z is a key like the others, never asked.
+bool terminalSuspendAsked();
+void terminalSuspend();
+// True once after the program was continued from a stop it did not ask for (SIGSTOP): the
+// keys are taken again by then; what was drawn on the terminal may want drawing again.
+bool terminalContinued();
 // Columns of the terminal on standard output (80 when it cannot tell).
 int terminalColumns();
 

@@ -15,6 +15,7 @@
 #include "apps/quorvel-xm/stop_signal.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -269,6 +270,17 @@ void pressKey(PlayState& state, int key, const Boundary& heard, double now) {
   }
 }
 
+// Ctrl-Z: the sound device paused and the terminal given back while the program is
+// stopped; once continued (fg) the keys taken again, the line drawn anew and the sound
+// playing on from where it stopped (unless it was paused before).
+void suspend(PlayState& state) {
+  if (!state.paused) audioPause();
+  statusLineSuspend(state.status);
+  terminalSuspend();
+  statusLineContinue(state.status);
+  if (!state.paused) audioResume();
+}
+
 }  // namespace
 
 int playCommand(const Options& options) {
@@ -288,6 +300,8 @@ int playCommand(const Options& options) {
     if (!state->paused) refill(*state);
     showStatus(*state);
     if (audioBytesPlayed() / audioBytesPerFrame >= state->endFrame) break;
+    if (terminalSuspendAsked()) suspend(*state);
+    if (terminalContinued()) statusLineContinue(state->status);
     int key = typedKey();
     uint64_t playedFrames = audioBytesPlayed() / audioBytesPerFrame;
     const Boundary& heard = heardBoundary(*state, playedFrames);

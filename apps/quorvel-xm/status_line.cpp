@@ -16,11 +16,20 @@ constexpr int meterChannels = 32;  // the meter shows the first 32 channels
 
 bool cursorHidden = false;  // read by the exit hook, which has no state of its own
 
+void showCursor() {
+  std::fputs("\033[?25h", stdout);
+  std::fflush(stdout);
+}
+
+void hideCursor() {
+  std::fputs("\033[?25l", stdout);
+  std::fflush(stdout);
+}
+
 void restoreTerminal() {
   terminalKeysEnd();
   if (cursorHidden) {
-    std::fputs("\033[?25h", stdout);
-    std::fflush(stdout);
+    showCursor();
     cursorHidden = false;
   }
 }
@@ -81,6 +90,16 @@ void statusLineShow(StatusLine& line, const StatusView& view) {
   if (width > 0 && int(std::strlen(text)) > width) text[width] = 0;
   std::printf("\r%s\033[K", text);
   std::fflush(stdout);
+}
+
+void statusLineSuspend(const StatusLine& line) {
+  if (!line.live) return;
+  std::fputs("\n", stdout);
+  showCursor();
+}
+
+void statusLineContinue(const StatusLine& line) {
+  if (line.live) hideCursor();
 }
 
 void statusLineClear(const StatusLine& line) {

@@ -35,6 +35,10 @@ void statusLineShow(StatusLine& line, const StatusView& view);
 void statusLineClear(const StatusLine& line);
 // The terminal as it was, the cursor shown, the line ended.
 void statusLineEnd(StatusLine& line);
+// Ctrl-Z: the line ended and the cursor shown while the program is stopped; after it is
+// continued, the cursor hidden again (the line is drawn anew by the next statusLineShow).
+void statusLineSuspend(const StatusLine& line);
+void statusLineContinue(const StatusLine& line);
 
 // Which key was typed: a character, or 'L' and 'R' for the left and right arrows; 0 for none.
 int typedKey();

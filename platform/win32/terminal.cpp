@@ -104,6 +104,11 @@ void terminalKeysEnd() {
   terminal.outputModeSet = false;
 }
 
+// A console has no job control: Ctrl-Z is read as a key.
+bool terminalSuspendAsked() { return false; }
+void terminalSuspend() {}
+bool terminalContinued() { return false; }
+
 int terminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {

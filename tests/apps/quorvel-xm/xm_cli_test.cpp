@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -490,6 +493,52 @@ TEST_F(XmCli, PlayEachOnceThrough) {
   EXPECT_NE(std::string::npos, twice.output.find("(00:00.9)")) << twice.output;
 }
 
+// A program on a pseudo-terminal, and everything it writes there.
+struct Pty {
+  int master = -1;
+  pid_t child = -1;
+  std::string screen;
+
+  // Runs program with arguments (argv[0] included) and SDL's dummy sound device.
+  bool start(const std::vector<std::string>& argv, const std::vector<std::pair<const char*, const char*>>& environment = {}) {
+    child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) return false;
+    if (child == 0) {
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      for (auto [name, value] : environment) setenv(name, value, 1);
+      std::vector<char*> words;
+      for (const std::string& a : argv) words.push_back(const_cast<char*>(a.c_str()));
+      words.push_back(nullptr);
+      execv(words[0], words.data());
+      _exit(127);
+    }
+    return true;
+  }
+  // Reads what the program writes for ms, or until `until` shows up after `from`; true
+  // when it did.
+  bool pump(int ms, const char* until = nullptr, size_t from = 0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if (until && screen.find(until, from) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      pollfd fd{master, POLLIN, 0};
+      if (poll(&fd, 1, 20) > 0) {
+        char buffer[4096];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        screen.append(buffer, size_t(n));
+      }
+    }
+  }
+  bool type(const std::string& keys) { return write(master, keys.data(), keys.size()) == ssize_t(keys.size()); }
+  // The exit code, or -1 when it did not exit normally.
+  int wait() {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
 // play on a terminal: the status line, the keys, and the terminal as it was on every way
 // out. The program runs on a pseudo-terminal with SDL's dummy sound device.
 struct TerminalRun {
@@ -502,47 +551,25 @@ struct TerminalRun {
 TerminalRun onTerminal(const std::vector<std::string>& arguments, const std::vector<std::string>& keys, int endSignal,
                        const char* ready = " vol ") {
   TerminalRun result;
-  int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  if (child < 0) return result;
-  if (child == 0) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> argv{const_cast<char*>(QUORVEL_XM)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(QUORVEL_XM, argv.data());
-    _exit(127);
-  }
-  // Reads what the program writes for ms, or until `until` shows up.
-  auto pump = [&](int ms, const char* until = nullptr) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (until && result.screen.find(until) != std::string::npos) return;
-      pollfd fd{master, POLLIN, 0};
-      if (poll(&fd, 1, 20) > 0) {
-        char buffer[4096];
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) return;
-        result.screen.append(buffer, size_t(n));
-      }
-    }
-  };
-  pump(10000, ready);  // the first status line: the terminal is set up by then
+  Pty pty;
+  std::vector<std::string> argv{QUORVEL_XM};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  if (!pty.start(argv)) return result;
+  pty.pump(10000, ready);  // the first status line: the terminal is set up by then
   termios mode{};
-  tcgetattr(master, &mode);
+  tcgetattr(pty.master, &mode);
   result.rawWhilePlaying = !(mode.c_lflag & ICANON) && !(mode.c_lflag & ECHO);
   for (const std::string& key : keys) {
-    if (write(master, key.data(), key.size()) < 0) break;
-    pump(400);
+    if (!pty.type(key)) break;
+    pty.pump(400);
   }
-  if (endSignal) kill(child, endSignal);
-  pump(800);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  tcgetattr(master, &mode);
+  if (endSignal) kill(pty.child, endSignal);
+  pty.pump(800);
+  result.status = pty.wait();
+  tcgetattr(pty.master, &mode);
   result.restored = (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
-  close(master);
+  close(pty.master);
+  result.screen = pty.screen;
   return result;
 }
 
@@ -574,6 +601,79 @@ TEST_F(XmCli, PlayOnATerminal) {
   TerminalRun none = onTerminal({"render", module, "-o", path("bar.wav"), "--seconds", "4"}, {}, 0, "\n");
   EXPECT_EQ(0, none.status) << none.screen;
   EXPECT_EQ(std::string::npos, none.screen.find("%")) << none.screen;
+}
+
+// The song times the status lines show from `from` on, in seconds.
+std::vector<double> shownTimes(const std::string& screen, size_t from) {
+  std::vector<double> times;
+  std::regex time("\r(\\d\\d):(\\d\\d)\\.(\\d)/");
+  for (auto i = std::sregex_iterator(screen.begin() + ptrdiff_t(from), screen.end(), time); i != std::sregex_iterator(); ++i)
+    times.push_back(std::stoi((*i)[1]) * 60 + std::stoi((*i)[2]) + std::stoi((*i)[3]) / 10.0);
+  return times;
+}
+
+// Its state letter (R running, S sleeping, T stopped) and the CPU ticks it has used.
+std::pair<char, long> processState(pid_t pid) {
+  std::vector<uint8_t> stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::string text(stat.begin(), stat.end());
+  size_t name = text.rfind(')');
+  if (name == std::string::npos) return {'?', 0};
+  std::istringstream fields(text.substr(name + 2));
+  std::string state, skip;
+  fields >> state;
+  for (int i = 0; i < 10; ++i) fields >> skip;  // ppid .. cmajflt
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return {state.empty() ? '?' : state[0], user + system};
+}
+
+// Ctrl-Z in a shell with job control, as a user types it: the player stops (and uses no
+// CPU while stopped), fg plays on from where it stopped, q ends it with 0.
+TEST_F(XmCli, PlayStoppedAndContinued) {
+  std::string module = write(toneModule(4, 64), "long.xm");  // 30.7 s
+  Pty shell;
+  ASSERT_TRUE(shell.start({"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"}, {{"PS1", "$ "}}));
+  ASSERT_TRUE(shell.pump(5000, "$ ")) << shell.screen;
+  // The job says its number first; it then becomes the player.
+  shell.type("/bin/sh -c 'echo \"player $$\"; exec \"$0\" \"$1\"' '" QUORVEL_XM "' " + module + "\n");
+  ASSERT_TRUE(shell.pump(10000, " vol ")) << shell.screen;
+  std::smatch number;
+  ASSERT_TRUE(std::regex_search(shell.screen, number, std::regex("\nplayer (\\d+)"))) << shell.screen;
+  pid_t player = pid_t(std::stol(number[1]));
+  // Whatever fails below, the player does not outlive the test.
+  std::unique_ptr<pid_t, void (*)(pid_t*)> ended(&player, [](pid_t* pid) { kill(*pid, SIGKILL); });
+  shell.pump(1000);
+  size_t typed = shell.screen.size();
+  shell.type("\x1a");
+  ASSERT_TRUE(shell.pump(5000, "Stopped", typed)) << shell.screen.substr(typed);
+  std::vector<double> before = shownTimes(shell.screen, 0);
+  ASSERT_FALSE(before.empty()) << shell.screen;
+  auto [state, ticks] = processState(player);
+  EXPECT_EQ('T', state);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto [stateLater, ticksLater] = processState(player);
+  EXPECT_EQ('T', stateLater);
+  EXPECT_EQ(ticks, ticksLater) << "CPU used while stopped";
+
+  size_t continued = shell.screen.size();
+  shell.type("fg\n");
+  shell.pump(1500);
+  std::vector<double> after = shownTimes(shell.screen, continued);
+  ASSERT_FALSE(after.empty()) << shell.screen.substr(continued);
+  EXPECT_GE(after.front(), before.back());
+  EXPECT_LT(after.front(), before.back() + 0.5) << "the sound went on while stopped";
+  EXPECT_GT(after.back(), after.front() + 0.5) << "the sound does not play on";
+
+  size_t quit = shell.screen.size();
+  shell.type("q");
+  shell.pump(1000);
+  shell.type("echo \"status=$?\"\n");
+  EXPECT_TRUE(shell.pump(3000, "\nstatus=0\r\n", quit)) << shell.screen.substr(quit);
+  if (shell.screen.find("\nstatus=", quit) != std::string::npos) ended.release();  // the shell has its status
+  shell.type("exit\n");
+  shell.pump(1000);
+  EXPECT_EQ(0, shell.wait());
+  close(shell.master);
 }
 
 TEST_F(XmCli, PlayWithoutASoundDevice) {
