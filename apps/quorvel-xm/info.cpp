@@ -41,6 +41,8 @@ int infoCommand(const Options& options) {
     if (uint64_t missing = qxm_missing_bytes(song))
       std::printf("truncated:     at least %llu bytes missing\n", static_cast<unsigned long long>(missing));
     qxm_close(song);
+    // Nothing more can be said where this could not be.
+    if (!standardOutputWritten()) return exitFailure;
   }
   return result;
 }

@@ -71,6 +71,18 @@ enum OptionCode { optionStart = 256, optionSeconds, optionRate, optionLoop, opti
 
 }  // namespace
 
+bool standardOutputWritten() {
+  errno = 0;
+  bool flushed = std::fflush(stdout) == 0;
+  int error = errno;
+  if (flushed && !std::ferror(stdout)) return true;
+  if (error)
+    std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
+  else
+    std::fprintf(stderr, "%s: write error\n", program);
+  return false;
+}
+
 int usageError(const char* format, const char* what) {
   std::fprintf(stderr, "%s: ", program);
   std::fprintf(stderr, format, what);
@@ -101,10 +113,10 @@ int readCommandLine(int argc, char** argv, Options* options) {
     switch (code) {
       case 'h':
         help();
-        return exitOk;
+        return standardOutputWritten() ? exitOk : exitFailure;
       case 'V':
         std::printf("%s %s\n", program, quorvelVersion);
-        return exitOk;
+        return standardOutputWritten() ? exitOk : exitFailure;
       case 'o':
         if (o.output) return usageError("%s", "-o given more than once");
         o.output = optarg;

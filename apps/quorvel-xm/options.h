@@ -35,6 +35,11 @@ struct Options {
 // printed or the usage error said.
 int readCommandLine(int argc, char** argv, Options* options);
 
+// Flushes what a command printed on standard output; false, the reason said on stderr
+// (a full disk, a closed stream), when some of it could not be written. A command that
+// prints fails then: what it meant to say was lost.
+bool standardOutputWritten();
+
 // One line on stderr naming what is wrong (format holds one %s, for what), then a short
 // usage; returns exitUsage.
 int usageError(const char* format, const char* what);

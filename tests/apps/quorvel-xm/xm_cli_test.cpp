@@ -369,6 +369,30 @@ TEST_F(XmCli, CommandLineTable) {
   EXPECT_NE(0, std::system(("test -e " + out).c_str())) << "no output for a refused command";
 }
 
+// What info, --help and --version print must reach standard output: a full device or a
+// closed stream fails the command with the reason on stderr, once.
+TEST_F(XmCli, StandardOutputThatCannotBeWritten) {
+  std::string good = write(toneModule(1, 8), "good.xm");
+  struct Case {
+    const char* output;  // the shell's redirection of standard output
+    const char* message;
+  };
+  for (const Case& c : {Case{">/dev/full", "quorvel-xm: write error: No space left on device\n"},
+                        Case{">&-", "quorvel-xm: write error: Bad file descriptor\n"}}) {
+    for (std::string arguments : {"info " + good, "info " + good + " " + good, std::string("--help"),
+                                  std::string("render --help"), std::string("--version")}) {
+      SCOPED_TRACE(arguments + " " + c.output);
+      // stderr into the pipe, then standard output redirected; the rest of the line is a comment.
+      Outcome r = run(arguments + " 2>&1 " + c.output + " #");
+      EXPECT_EQ(1, r.status);
+      EXPECT_EQ(c.message, r.output);
+    }
+  }
+  Outcome written = run("info " + good + " 2>&1 >/dev/null #");
+  EXPECT_EQ(0, written.status) << written.output;
+  EXPECT_EQ("", written.output);
+}
+
 // Modules cut short, built in code. One that ends inside its 336-byte header is no
 // module; one that ends later plays, what it lacks as silence, and says how much that is.
 TEST_F(XmCli, TruncatedModules) {
