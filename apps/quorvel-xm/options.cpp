@@ -5,6 +5,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +68,11 @@ bool isCommand(const char* word, Command* command) {
   return true;
 }
 
+// The longest --start and --seconds: a day.
+constexpr double mostSeconds = 24 * 3600;
+// The most passes --loop asks for.
+constexpr int mostLoops = 100000;
+
 enum OptionCode { optionStart = 256, optionSeconds, optionRate, optionLoop, optionLoopForever, optionMode };
 
 }  // namespace
@@ -83,9 +89,12 @@ bool standardOutputWritten() {
   return false;
 }
 
-int usageError(const char* format, const char* what) {
+int usageError(const char* format, ...) {
   std::fprintf(stderr, "%s: ", program);
-  std::fprintf(stderr, format, what);
+  va_list what;
+  va_start(what, format);
+  std::vfprintf(stderr, format, what);
+  va_end(what);
   std::fprintf(stderr, "\nusage: %s [play|render|info] [options] FILE... (%s --help tells more)\n", program, program);
   return exitUsage;
 }
@@ -118,43 +127,45 @@ int readCommandLine(int argc, char** argv, Options* options) {
         std::printf("%s %s\n", program, quorvelVersion);
         return standardOutputWritten() ? exitOk : exitFailure;
       case 'o':
-        if (o.output) return usageError("%s", "-o given more than once");
+        if (o.output) return usageError("-o given more than once");
         o.output = optarg;
         break;
       case optionStart:
-        if (startGiven) return usageError("%s", "--start given more than once");
-        if (!parseNumber(optarg, 0, 24 * 3600, &value))
-          return usageError("--start wants seconds from 0, not \"%s\"", optarg);
+        if (startGiven) return usageError("--start given more than once");
+        if (!parseNumber(optarg, 0, mostSeconds, &value))
+          return usageError("--start wants seconds from 0 to %.0f, not \"%s\"", mostSeconds, optarg);
         o.start = value;
         startGiven = true;
         break;
       case optionSeconds:
         // Two lengths cannot both be meant: refused rather than one silently dropped.
-        if (o.seconds > 0) return usageError("%s", "--seconds given more than once");
-        if (!parseNumber(optarg, 0, 24 * 3600, &value) || !(value > 0))
-          return usageError("--seconds wants a number of seconds above 0, not \"%s\"", optarg);
+        if (o.seconds > 0) return usageError("--seconds given more than once");
+        if (!parseNumber(optarg, 0, mostSeconds, &value) || !(value > 0))
+          return usageError("--seconds wants a number of seconds above 0, at most %.0f, not \"%s\"", mostSeconds,
+                            optarg);
         o.seconds = value;
         break;
       case optionRate:
-        if (o.rateGiven) return usageError("%s", "--rate given more than once");
+        if (o.rateGiven) return usageError("--rate given more than once");
         if (!parseNumber(optarg, QXM_RATE_MIN, QXM_RATE_MAX, &value) || value != std::floor(value))
-          return usageError("--rate wants a whole number of Hz from 8000 to 192000, not \"%s\"", optarg);
+          return usageError("--rate wants a whole number of Hz from %d to %d, not \"%s\"", QXM_RATE_MIN, QXM_RATE_MAX,
+                            optarg);
         o.rate = int(value);
         o.rateGiven = true;
         break;
       case optionLoop:
-        if (loopGiven || o.forever) return usageError("%s", "--loop or --loop-forever given more than once");
-        if (!parseNumber(optarg, 1, 100000, &value) || value != std::floor(value))
-          return usageError("--loop wants a number of times from 1, not \"%s\"", optarg);
+        if (loopGiven || o.forever) return usageError("--loop or --loop-forever given more than once");
+        if (!parseNumber(optarg, 1, mostLoops, &value) || value != std::floor(value))
+          return usageError("--loop wants a whole number of times from 1 to %d, not \"%s\"", mostLoops, optarg);
         o.loops = int(value);
         loopGiven = true;
         break;
       case optionLoopForever:
-        if (loopGiven || o.forever) return usageError("%s", "--loop or --loop-forever given more than once");
+        if (loopGiven || o.forever) return usageError("--loop or --loop-forever given more than once");
         o.forever = true;
         break;
       case optionMode:
-        if (o.mode >= 0) return usageError("%s", "--mode given more than once");
+        if (o.mode >= 0) return usageError("--mode given more than once");
         if (std::strcmp(optarg, "viewer") == 0)
           o.mode = QXM_MODE_VIEWER;
         else if (std::strcmp(optarg, "tracker") == 0)
@@ -172,7 +183,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
   if (o.mode < 0) o.mode = QXM_MODE_TRACKER;
   o.files = args + optind;
   o.fileCount = count - optind;
-  if (o.fileCount == 0) return usageError("%s", "no file given");
+  if (o.fileCount == 0) return usageError("no file given");
 
   if (o.command == commandRender) {
     // The older form: render FILE OUT.wav.
@@ -180,15 +191,15 @@ int readCommandLine(int argc, char** argv, Options* options) {
       o.output = o.files[1];
       o.fileCount = 1;
     }
-    if (o.fileCount != 1) return usageError("%s", "render takes one FILE");
-    if (!o.output) return usageError("%s", "render wants -o OUT.wav (or - for standard output)");
-    if (o.forever && o.seconds <= 0) return usageError("%s", "render --loop-forever needs --seconds");
+    if (o.fileCount != 1) return usageError("render takes one FILE");
+    if (!o.output) return usageError("render wants -o OUT.wav (or - for standard output)");
+    if (o.forever && o.seconds <= 0) return usageError("render --loop-forever needs --seconds");
     return -1;
   }
-  if (o.output) return usageError("%s", "-o is for render");
-  if (o.rateGiven) return usageError("%s", "--rate is for render (the sound device plays 44100 Hz)");
+  if (o.output) return usageError("-o is for render");
+  if (o.rateGiven) return usageError("--rate is for render (the sound device plays 44100 Hz)");
   if (o.command == commandInfo) {
-    if (startGiven || o.seconds > 0 || loopGiven || o.forever) return usageError("%s", "info takes only --mode");
+    if (startGiven || o.seconds > 0 || loopGiven || o.forever) return usageError("info takes only --mode");
     return -1;
   }
   // play, named or not: a first word that is neither a command nor a file is a mistyped command.

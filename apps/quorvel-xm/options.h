@@ -40,6 +40,6 @@ int readCommandLine(int argc, char** argv, Options* options);
 // prints fails then: what it meant to say was lost.
 bool standardOutputWritten();
 
-// One line on stderr naming what is wrong (format holds one %s, for what), then a short
-// usage; returns exitUsage.
-int usageError(const char* format, const char* what);
+// One line on stderr naming what is wrong (printf's format), then a short usage; returns
+// exitUsage.
+[[gnu::format(printf, 1, 2)]] int usageError(const char* format, ...);

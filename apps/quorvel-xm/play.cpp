@@ -69,7 +69,12 @@ struct PlayState {
 int openFrom(PlayState& state, int file, int direction, qxm_song** song) {
   for (; file >= 0 && file < state.options->fileCount; file += direction) {
     statusLineClear(state.status);
-    *song = openSong(state.options->files[file], *state.options);
+    const char* path = state.options->files[file];
+    *song = openSong(path, *state.options);
+    if (*song && startIsPastTheEnd(*song, *state.options, path)) {
+      qxm_close(*song);
+      *song = nullptr;
+    }
     if (*song) {
       qxm_set_volume(*song, state.volume);
       if (state.options->seconds > 0) qxm_set_passes(*song, 0);

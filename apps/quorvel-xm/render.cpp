@@ -55,11 +55,15 @@ int renderCommand(const Options& options) {
   const char* path = options.files[0];
   const char* outPath = options.output;
   bool toStdout = std::strcmp(outPath, "-") == 0;
-  if (toStdout && streamIsTerminal(terminalOutput)) return usageError("%s", "will not write a WAV file to a terminal: give -o FILE or a pipe");
+  if (toStdout && streamIsTerminal(terminalOutput)) return usageError("will not write a WAV file to a terminal: give -o FILE or a pipe");
   // From the start: a signal while the module loads still ends in a true header.
   catchStopSignals();
   qxm_song* song = openSong(path, options);
   if (!song) return exitFailure;
+  if (startIsPastTheEnd(song, options, path)) {
+    qxm_close(song);
+    return exitFailure;
+  }
   uint32_t rate = uint32_t(qxm_rate(song));
   uint64_t startFrame = uint64_t(std::llround(options.start * rate));
   uint64_t frames = 0;
@@ -73,12 +77,6 @@ int renderCommand(const Options& options) {
       std::fprintf(stderr, "%s: %s has no end within a million rows; rendering the first hour\n", program, path);
       qxm_set_passes(song, 0);
       frames = uint64_t(unknownLengthSeconds * rate);
-    } else if (startFrame >= length) {
-      char total[32];
-      formatTime(qxm_length(song), total, sizeof total);
-      std::fprintf(stderr, "%s: --start is past the end of %s (%s)\n", program, path, total);
-      qxm_close(song);
-      return exitFailure;
     } else {
       frames = length - startFrame;
     }

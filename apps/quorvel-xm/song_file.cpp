@@ -3,6 +3,7 @@
 #include "apps/quorvel-xm/song_file.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,16 @@ qxm_song* openSong(const char* path, const Options& options) {
   else
     qxm_set_passes(song, options.loops);
   return song;
+}
+
+bool startIsPastTheEnd(qxm_song* song, const Options& options, const char* path) {
+  uint64_t length = qxm_length_frames(song);
+  if (options.seconds > 0 || length == 0) return false;
+  if (uint64_t(std::llround(options.start * qxm_rate(song))) < length) return false;
+  char total[32];
+  formatTime(qxm_length(song), total, sizeof total);
+  std::fprintf(stderr, "%s: --start %g is past the end of %s (the song lasts %s)\n", program, options.start, path, total);
+  return true;
 }
 
 const char* titleOf(qxm_song* song) {

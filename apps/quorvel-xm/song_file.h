@@ -10,6 +10,11 @@
 // when it cannot. A truncated module opens with a warning.
 qxm_song* openSong(const char* path, const Options& options);
 
+// True, said on stderr with the song's length, when --start is at or past the end of a
+// song played through (a song that repeats for --seconds, or whose end is not found, has
+// no end to be past).
+bool startIsPastTheEnd(qxm_song* song, const Options& options, const char* path);
+
 // The title as it can be shown on a terminal.
 const char* titleOf(qxm_song* song);
 

@@ -349,9 +349,8 @@ TEST_F(XmCli, CommandLineTable) {
       {"render " + good + " -o " + out + " " + path("p.wav"), 2, "render takes one FILE"},
       {"render " + good + " -o", 2, "-o wants a value"},
       {"render " + good + " -o " + out + " --start -1", 2, "--start wants seconds"},
-      {"render " + good + " -o " + out + " --start 5", 1, "--start is past the end of " + good + " (00:00.9)"},
       {"render " + good + " -o " + out + " --loop-forever", 2, "render --loop-forever needs --seconds"},
-      {"render " + good + " -o " + out + " --loop 0", 2, "--loop wants a number of times from 1"},
+      {"render " + good + " -o " + out + " --loop 0", 2, "--loop wants a whole number of times from 1"},
       {"render " + good + " -o " + out + " --loop 2 --loop-forever", 2, "given more than once"},
       {"--bogus " + good, 2, "unknown option --bogus"},
       {"--mode piano " + good, 2, "--mode wants viewer or tracker, not \"piano\""},
@@ -367,6 +366,43 @@ TEST_F(XmCli, CommandLineTable) {
     EXPECT_NE(std::string::npos, r.output.find(c.message)) << c.arguments << "\n" << r.output;
   }
   EXPECT_NE(0, std::system(("test -e " + out).c_str())) << "no output for a refused command";
+}
+
+// Every value out of range is refused naming both its limits; a --start past the end of
+// a song names the song's length, for render and play alike.
+TEST_F(XmCli, RangeErrorsNameTheLimits) {
+  std::string good = write(toneModule(1, 8), "good.xm");  // 0.96 s once through
+  std::string render = "render " + good + " -o " + path("o.wav") + " ";
+  std::string play = "play " + good + " ";
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string message;  // the first line of what it says
+  };
+  std::vector<Case> cases = {
+      {render + "--start 99999", 2, "--start wants seconds from 0 to 86400, not \"99999\""},
+      {render + "--start -1", 2, "--start wants seconds from 0 to 86400, not \"-1\""},
+      {play + "--start nan", 2, "--start wants seconds from 0 to 86400, not \"nan\""},
+      {render + "--seconds 86401", 2, "--seconds wants a number of seconds above 0, at most 86400, not \"86401\""},
+      {play + "--seconds 0", 2, "--seconds wants a number of seconds above 0, at most 86400, not \"0\""},
+      {render + "--rate 7999", 2, "--rate wants a whole number of Hz from 8000 to 192000, not \"7999\""},
+      {render + "--rate 192001", 2, "--rate wants a whole number of Hz from 8000 to 192000, not \"192001\""},
+      {render + "--loop 0", 2, "--loop wants a whole number of times from 1 to 100000, not \"0\""},
+      {play + "--loop 100001", 2, "--loop wants a whole number of times from 1 to 100000, not \"100001\""},
+      {play + "--loop 1.5", 2, "--loop wants a whole number of times from 1 to 100000, not \"1.5\""},
+      {render + "--start 5", 1, "--start 5 is past the end of " + good + " (the song lasts 00:00.9)"},
+      {render + "--start 0.96", 1, "--start 0.96 is past the end of " + good + " (the song lasts 00:00.9)"},
+      {render + "--start 2 --loop 2", 1, "--start 2 is past the end of " + good + " (the song lasts 00:01.9)"},
+      {play + "--start 5", 1, "--start 5 is past the end of " + good + " (the song lasts 00:00.9)"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.arguments, "SDL_AUDIODRIVER=dummy timeout 20");
+    EXPECT_EQ(c.status, r.status) << c.arguments << "\n" << r.output;
+    EXPECT_EQ("quorvel-xm: " + c.message, r.output.substr(0, r.output.find('\n'))) << c.arguments;
+  }
+  // Within the limits: the song from there, or as long as asked.
+  EXPECT_EQ(0, run(render + "--start 0.5").status);
+  EXPECT_EQ(0, run(render + "--start 1.5 --loop 2").status);
 }
 
 // What info, --help and --version print must reach standard output: a full device or a
