@@ -21,6 +21,13 @@ struct LevelSlot {
   std::atomic<uint32_t> timeMs;
 };
 
+struct Player;
+// A look at each tick as renderBlock runs it, for a trace: called once the tick's row or
+// effects are worked out and before its frames are mixed, with the tick's number in its row
+// (the song's own count has moved on by then). It only reads: the player plays as it would
+// without it.
+using TickObserver = void (*)(const Player& player, int32_t tick, void* context);
+
 struct Player {
   Song song;
   Channel channels[maxChannels];
@@ -37,6 +44,8 @@ struct Player {
   ThreadHandle thread;                  // caller thread
   Arena* songArena;                     // caller thread
   char songTitle[titleCapacity];        // caller thread
+  TickObserver tickObserver;            // null but in an offline trace; set before rendering
+  void* tickContext;                    // handed to tickObserver
 };
 
 // Fills ring block writeBlock: runs the ticks and mixes their frames, converts to 16-bit

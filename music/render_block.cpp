@@ -31,8 +31,10 @@ void renderBlock(Player& p) {
   int32_t left = song.tickSamplesLeft;
   while (frames < blockFrames) {
     if (left <= 0) {
+      int32_t tick = song.tick;
       runTick(song, p.channels, p.voices);
       left = song.samplesPerTick;
+      if (p.tickObserver) p.tickObserver(p, tick, p.tickContext);
     }
     int32_t n = left < blockFrames - frames ? left : blockFrames - frames;
     mixVoices(p.voices, area, frames, n);

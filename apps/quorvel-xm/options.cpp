@@ -23,8 +23,9 @@ void usageLines(FILE* to) {
                "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] FILE...\n"
                "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] FILE -o OUT.wav\n"
                "       %s render FILE OUT.wav [--seconds S]\n"
-               "       %s info [--mode M] FILE...\n",
-               program, program, program, program);
+               "       %s info [--mode M] FILE...\n"
+               "       %s trace [--mode M] [--ticks N | --seconds S] [--channel C] FILE\n",
+               program, program, program, program, program);
 }
 
 void help() {
@@ -36,6 +37,10 @@ void help() {
       "         Keys: space pause, left/right seek 10 s, n/p next/previous file, +/- volume, q quit.\n"
       "render   writes FILE once through (or S seconds) as a 16-bit stereo WAV file.\n"
       "info     prints the format, title, channels, patterns, instruments, samples and length.\n"
+      "trace    prints the player's state at each tick of FILE once through (or N ticks, or S\n"
+      "         seconds): a line of the order, pattern, row, tick and tempo, then a line a\n"
+      "         channel: the cell, note, instrument, period and frequency, volume, panning,\n"
+      "         envelope positions, fadeout and sample position; for comparing two renders.\n"
       "\n"
       "  -o, --output OUT    render into OUT; - is standard output\n"
       "      --start S       begin S seconds into the song\n"
@@ -44,6 +49,8 @@ void help() {
       "      --loop N        play the song N times through (default 1)\n"
       "      --loop-forever  play it until stopped (render: with --seconds)\n"
       "      --mode M        tracker (the tracker's rules) or viewer (the viewer's, bit for bit)\n"
+      "      --ticks N       trace: N ticks from the start\n"
+      "      --channel C     trace: channel C alone (1 is the first)\n"
       "  -h, --help          this text\n"
       "  -V, --version       the version\n"
       "\n"
@@ -60,10 +67,19 @@ bool parseNumber(const char* text, double low, double high, double* value) {
   return true;
 }
 
+// A whole number from low to high; value is left as it was when the text is none.
+bool parseWhole(const char* text, int low, int high, int* value) {
+  double v = 0;
+  if (!parseNumber(text, low, high, &v) || v != std::floor(v)) return false;
+  *value = int(v);
+  return true;
+}
+
 bool isCommand(const char* word, Command* command) {
   if (std::strcmp(word, "play") == 0) *command = commandPlay;
   else if (std::strcmp(word, "render") == 0) *command = commandRender;
   else if (std::strcmp(word, "info") == 0) *command = commandInfo;
+  else if (std::strcmp(word, "trace") == 0) *command = commandTrace;
   else return false;
   return true;
 }
@@ -72,8 +88,21 @@ bool isCommand(const char* word, Command* command) {
 constexpr double mostSeconds = 24 * 3600;
 // The most passes --loop asks for.
 constexpr int mostLoops = 100000;
+// The pattern channels the player follows (qxm_info's channels at most).
+constexpr int mostChannels = 32;
+// The most ticks a trace takes: at 50 ticks a second, some 55 hours.
+constexpr int mostTicks = 10000000;
 
-enum OptionCode { optionStart = 256, optionSeconds, optionRate, optionLoop, optionLoopForever, optionMode };
+enum OptionCode {
+  optionStart = 256,
+  optionSeconds,
+  optionRate,
+  optionLoop,
+  optionLoopForever,
+  optionMode,
+  optionTicks,
+  optionChannel
+};
 
 }  // namespace
 
@@ -95,7 +124,7 @@ int usageError(const char* format, ...) {
   va_start(what, format);
   std::vfprintf(stderr, format, what);
   va_end(what);
-  std::fprintf(stderr, "\nusage: %s [play|render|info] [options] FILE... (%s --help tells more)\n", program, program);
+  std::fprintf(stderr, "\nusage: %s [play|render|info|trace] [options] FILE... (%s --help tells more)\n", program, program);
   return exitUsage;
 }
 
@@ -108,6 +137,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
       {"seconds", required_argument, nullptr, optionSeconds}, {"rate", required_argument, nullptr, optionRate},
       {"loop", required_argument, nullptr, optionLoop},   {"loop-forever", no_argument, nullptr, optionLoopForever},
       {"mode", required_argument, nullptr, optionMode},   {"help", no_argument, nullptr, 'h'},
+      {"ticks", required_argument, nullptr, optionTicks}, {"channel", required_argument, nullptr, optionChannel},
       {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0}};
   // getopt_long sees the words after the command, the command standing in for the name.
   char** args = argv + first - 1;
@@ -147,17 +177,15 @@ int readCommandLine(int argc, char** argv, Options* options) {
         break;
       case optionRate:
         if (o.rateGiven) return usageError("--rate given more than once");
-        if (!parseNumber(optarg, QXM_RATE_MIN, QXM_RATE_MAX, &value) || value != std::floor(value))
+        if (!parseWhole(optarg, QXM_RATE_MIN, QXM_RATE_MAX, &o.rate))
           return usageError("--rate wants a whole number of Hz from %d to %d, not \"%s\"", QXM_RATE_MIN, QXM_RATE_MAX,
                             optarg);
-        o.rate = int(value);
         o.rateGiven = true;
         break;
       case optionLoop:
         if (loopGiven || o.forever) return usageError("--loop or --loop-forever given more than once");
-        if (!parseNumber(optarg, 1, mostLoops, &value) || value != std::floor(value))
+        if (!parseWhole(optarg, 1, mostLoops, &o.loops))
           return usageError("--loop wants a whole number of times from 1 to %d, not \"%s\"", mostLoops, optarg);
-        o.loops = int(value);
         loopGiven = true;
         break;
       case optionLoopForever:
@@ -173,6 +201,16 @@ int readCommandLine(int argc, char** argv, Options* options) {
         else
           return usageError("--mode wants viewer or tracker, not \"%s\"", optarg);
         break;
+      case optionTicks:
+        if (o.ticks > 0) return usageError("--ticks given more than once");
+        if (!parseWhole(optarg, 1, mostTicks, &o.ticks))
+          return usageError("--ticks wants a whole number of ticks from 1 to %d, not \"%s\"", mostTicks, optarg);
+        break;
+      case optionChannel:
+        if (o.channel > 0) return usageError("--channel given more than once");
+        if (!parseWhole(optarg, 1, mostChannels, &o.channel))
+          return usageError("--channel wants a channel from 1 to %d, not \"%s\"", mostChannels, optarg);
+        break;
       case ':':
         return usageError("%s wants a value", args[optind - 1]);
       default:
@@ -185,6 +223,8 @@ int readCommandLine(int argc, char** argv, Options* options) {
   o.fileCount = count - optind;
   if (o.fileCount == 0) return usageError("no file given");
 
+  if (o.command != commandTrace && (o.ticks > 0 || o.channel > 0))
+    return usageError("--ticks and --channel are for trace");
   if (o.command == commandRender) {
     // The older form: render FILE OUT.wav.
     if (o.fileCount == 2 && !o.output) {
@@ -194,6 +234,13 @@ int readCommandLine(int argc, char** argv, Options* options) {
     if (o.fileCount != 1) return usageError("render takes one FILE");
     if (!o.output) return usageError("render wants -o OUT.wav (or - for standard output)");
     if (o.forever && o.seconds <= 0) return usageError("render --loop-forever needs --seconds");
+    return -1;
+  }
+  if (o.command == commandTrace) {
+    if (o.fileCount != 1) return usageError("trace takes one FILE");
+    if (o.output || o.rateGiven || startGiven || loopGiven || o.forever)
+      return usageError("trace takes only --mode, --ticks, --seconds and --channel");
+    if (o.ticks > 0 && o.seconds > 0) return usageError("trace takes --ticks or --seconds, not both");
     return -1;
   }
   if (o.output) return usageError("-o is for render");

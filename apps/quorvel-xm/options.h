@@ -14,7 +14,7 @@ constexpr int exitSignalBase = 128;
 // The first word of every message.
 extern const char* const program;
 
-enum Command { commandPlay, commandRender, commandInfo };
+enum Command { commandPlay, commandRender, commandInfo, commandTrace };
 
 struct Options {
   Command command = commandPlay;
@@ -26,6 +26,8 @@ struct Options {
   int loops = 1;                 // --loop N
   bool forever = false;          // --loop-forever
   int mode = -1;                 // -1: the default
+  int ticks = 0;                 // trace --ticks N; 0 = not given
+  int channel = 0;               // trace --channel C, 1-based; 0 = every channel
   char** files = nullptr;
   int fileCount = 0;
 };

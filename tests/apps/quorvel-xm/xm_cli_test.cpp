@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -427,6 +428,73 @@ TEST_F(XmCli, StandardOutputThatCannotBeWritten) {
   Outcome written = run("info " + good + " 2>&1 >/dev/null #");
   EXPECT_EQ(0, written.status) << written.output;
   EXPECT_EQ("", written.output);
+}
+
+// The trace of a module built in code: the notes, volumes and key-offs on the ticks they
+// fall on, in both modes, and --channel and --ticks cutting it down.
+TEST_F(XmCli, TraceShowsEachTick) {
+  XmModule module = toneModule(1, 4);
+  module.tempo = 3;
+  module.patterns[0].cells.assign(size_t(4) * module.channels, XmCell{});
+  auto cell = [&](int row, int channel) -> XmCell& { return module.patterns[0].cells[size_t(row) * module.channels + channel]; };
+  cell(0, 0) = XmCell{49, 1, 0x30, 0, 0};       // C-4, volume 32
+  cell(1, 0) = XmCell{0, 0, 0, 0x0A, 0x01};     // A01: one down on each later tick
+  cell(2, 0) = XmCell{xmKeyOff, 0, 0, 0, 0};
+  cell(2, 1) = XmCell{51, 1, 0, 0x0C, 0x20};    // D-4, C20
+  std::string file = write(module, "trace.xm");
+  struct Expected {
+    const char* where;               // the line's start
+    std::vector<const char*> shows;  // on that line
+  };
+  std::vector<Expected> expected = {
+      {"ord 0 pat 0 row 0 tick 0 frame 0 ", {" speed 3 ", " tickframes 882 ", " global 64"}},
+      {"ord 0 pat 0 row 0 tick 0 ch 1 ", {" C-4 01 30 ... ", " note C-4 ", " ins 1 ", " vol 32 ", " keyoff 0 ", " pos 0"}},
+      {"ord 0 pat 0 row 0 tick 0 ch 2 ", {" ... .. .. ... ", " idle"}},
+      {"ord 0 pat 0 row 1 tick 0 frame 2646 ", {}},
+      {"ord 0 pat 0 row 1 tick 0 ch 1 ", {" ... .. .. A01 ", " vol 32 "}},
+      {"ord 0 pat 0 row 1 tick 1 ch 1 ", {" vol 31 "}},
+      {"ord 0 pat 0 row 1 tick 2 ch 1 ", {" vol 30 "}},
+      {"ord 0 pat 0 row 2 tick 0 frame 5292 ", {}},
+      {"ord 0 pat 0 row 2 tick 0 ch 1 ", {" off .. .. ... ", " note C-4 ", " keyoff 1 "}},
+      {"ord 0 pat 0 row 2 tick 0 ch 2 ", {" D-4 01 .. C20 ", " note D-4 ", " vol 32 ", " pos 0"}},
+      {"ord 0 pat 0 row 3 tick 2 ch 2 ", {" note D-4 ", " vol 32 "}},
+  };
+  for (const char* mode : {"tracker", "viewer"}) {
+    SCOPED_TRACE(mode);
+    Outcome r = run(std::string("trace --mode ") + mode + " " + file);
+    ASSERT_EQ(0, r.status) << r.output;
+    EXPECT_EQ(0u, r.output.find("# " + file + ", " + mode + " mode, 2 channels\n")) << r.output;
+    for (const Expected& e : expected) {
+      size_t at = r.output.find(std::string("\n") + e.where);
+      ASSERT_NE(std::string::npos, at) << e.where << "\n" << r.output;
+      std::string line = r.output.substr(at + 1, r.output.find('\n', at + 1) - at - 1);
+      for (const char* shown : e.shows) EXPECT_NE(std::string::npos, line.find(shown)) << shown << " in\n" << line;
+    }
+    // Once through: 4 rows of 3 ticks, a line for each tick and each channel.
+    EXPECT_EQ(size_t(1 + 4 * 3 * 3), size_t(std::count(r.output.begin(), r.output.end(), '\n'))) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("row 0 tick 0", r.output.find("row 3 tick 2"))) << "no second pass";
+  }
+  // Channel 2 alone, seven ticks: seven tick lines, each with channel 2's line.
+  Outcome one = run("trace --channel 2 --ticks 7 " + file);
+  ASSERT_EQ(0, one.status) << one.output;
+  EXPECT_EQ(size_t(1 + 7 * 2), size_t(std::count(one.output.begin(), one.output.end(), '\n'))) << one.output;
+  EXPECT_EQ(std::string::npos, one.output.find(" ch 1 ")) << one.output;
+  EXPECT_NE(std::string::npos, one.output.find("ord 0 pat 0 row 2 tick 0 ch 2 D-4")) << one.output;
+  // --seconds: the ticks that start within it (882 frames a tick: 0.1 s holds five).
+  Outcome seconds = run("trace --channel 1 --seconds 0.1 " + file);
+  EXPECT_EQ(size_t(1 + 5 * 2), size_t(std::count(seconds.output.begin(), seconds.output.end(), '\n'))) << seconds.output;
+  // What it refuses.
+  for (auto [arguments, message] : {std::pair{"trace --channel 3 " + file, "--channel 3: " + file + " has 2 channels"},
+                                    {"trace --ticks 0 " + file, "--ticks wants a whole number of ticks from 1 to 10000000"},
+                                    {"trace --channel 33 " + file, "--channel wants a channel from 1 to 32"},
+                                    {"trace --ticks 2 --seconds 1 " + file, "trace takes --ticks or --seconds, not both"},
+                                    {"trace --loop 2 " + file, "trace takes only --mode, --ticks, --seconds and --channel"},
+                                    {"trace " + file + " " + file, "trace takes one FILE"},
+                                    {"render --ticks 2 " + file + " -o " + path("o.wav"), "--ticks and --channel are for trace"}}) {
+    Outcome r = run(arguments);
+    EXPECT_NE(0, r.status) << arguments;
+    EXPECT_NE(std::string::npos, r.output.find(message)) << arguments << "\n" << r.output;
+  }
 }
 
 // Modules cut short, built in code. One that ends inside its 336-byte header is no
