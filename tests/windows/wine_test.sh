@@ -99,6 +99,13 @@ check "20 s of the issue's module render the same" cmp -s "$work/renders/issue20
 win "$xm_exe" render --seconds 5 "$src/content/issue/issue.xm" -o - >"$work/renders/stdout-windows.wav" 2>/dev/null
 check "render -o - writes the same bytes to standard output (no line-end translation)" \
   cmp -s "$work/renders/stdout-linux.wav" "$work/renders/stdout-windows.wav"
+# The trace is the same text as on Linux (the console's line ends aside), in both modes.
+for mode in viewer tracker; do
+  "$xm" trace --mode $mode --seconds 5 "$src/content/issue/issue.xm" >"$work/renders/trace-linux.txt" 2>&1
+  win "$xm_exe" trace --mode $mode --seconds 5 "$src/content/issue/issue.xm" 2>&1 | tr -d '\r' >"$work/renders/trace-windows.txt"
+  check "trace, $mode mode: the same $(wc -l <"$work/renders/trace-linux.txt") lines as on Linux" \
+    cmp -s "$work/renders/trace-linux.txt" "$work/renders/trace-windows.txt"
+done
 
 echo "== bad input: the Linux messages and exit codes"
 mkdir -p "$work/cases/a folder"
