@@ -96,7 +96,12 @@ void unpackCells(ModuleSource* source, PatternCell* cells, uint64_t rows, int32_
 
 bool readPattern(Song& song, int32_t fileChannels, Pattern& pattern, Arena* arena, ModuleSource* source) {
   uint8_t head[patternHeaderBytes] = {};
+  uint64_t start = sourceSeek(source, 0, true);
   sourceRead(source, head, patternHeaderBytes);
+  // The header's first field is its own length: the packed cells start that far from its
+  // start (a shorter length than the fields need is taken as the usual 9 bytes).
+  uint32_t headLength = little32(head);
+  if (headLength > uint32_t(patternHeaderBytes)) sourceSeek(source, int64_t(start + headLength), false);
   pattern.rows = little16(head + patternRows);
   pattern.packedSize = little16(head + patternPackedSize);
   uint64_t count = uint64_t(pattern.rows) * uint64_t(song.channelCount);

@@ -72,6 +72,33 @@ TEST(Loader, PatternWithoutPackedDataConsumesNothing) {
   EXPECT_EQ(cell.param, 0x12);
 }
 
+// A pattern header's length field says where its cells start: a longer header's rest is
+// skipped (before, its zeros were read as cells, and such a module played silent), and a
+// length below the nine bytes of fields reads as nine.
+TEST(Loader, PatternHeaderLengthIsSkipped) {
+  for (uint32_t length : {9u, 4u, 20u, 272u}) {
+    SCOPED_TRACE(length);
+    XmModule module = basicModule(1, 2);
+    module.patterns[0].headerLength = length;
+    module.patterns[0].cells = {XmCell{49, 1, 0x30, 0xA, 0x12}, XmCell{50, 1, 0, 0, 0}};
+    XmPattern second = module.patterns[0];
+    second.cells[0].note = 61;
+    module.patterns.push_back(second);
+    module.orders = {0, 1};
+    for (PlaybackMode mode : {playViewer, playTracker}) {
+      Machine m;
+      ASSERT_TRUE(m.load(module, mode));
+      const PatternCell* first = m.song().patterns[0].cells;
+      EXPECT_EQ(first[0].note, 49);
+      EXPECT_EQ(first[0].volume, 0x30);
+      EXPECT_EQ(first[0].param, 0x12);
+      EXPECT_EQ(first[1].note, 50);
+      EXPECT_EQ(m.song().patterns[1].cells[0].note, 61);
+      EXPECT_EQ(m.song().patterns[1].cells[1].note, 50);
+    }
+  }
+}
+
 TEST(Loader, PackedCellForms) {
   XmModule module = basicModule(1, 3);
   // 0x80: an empty cell; 0x9F: all five fields follow; a byte without bit 7: the note

@@ -43,6 +43,7 @@ void putPattern(std::vector<uint8_t>& out, const XmPattern& pattern) {
   put8(out, pattern.packingType);
   put16(out, pattern.rows);
   put16(out, chosen(pattern.packedSize, data.size()));
+  for (uint32_t i = 9; i < pattern.headerLength; ++i) put8(out, 0);  // a longer header's rest
   out.insert(out.end(), data.begin(), data.end());
 }
 

@@ -38,7 +38,7 @@ struct XmPattern {
   std::vector<XmCell> cells;         // row-major, channels per row; written as many as given
   bool rawCells = false;             // write every cell in the 5-byte unpacked form
   std::vector<uint8_t> packedData;   // when not empty, written as the data in place of cells
-  uint32_t headerLength = 9;
+  uint32_t headerLength = 9;         // a longer header is written with zeros after its fields
   uint8_t packingType = 0;
   int32_t packedSize = xmComputed;   // the header's data size; computed = bytes written
 };
