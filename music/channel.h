@@ -71,6 +71,8 @@ struct Channel {
   uint8_t finePortaDownMemory;
   int32_t globalVolumeSeen;   // the song's global volume as updateVoice last saw it
   uint8_t tremorMuted;        // the tracker's rules: the last tremor step was silent
+  uint8_t fineVolUpMemory;    // the tracker's rules: EAy and EBy remember apart
+  uint8_t fineVolDownMemory;
 };
 
 // The instrument reset: default volume and panning, envelopes, fadeout and key-off.

@@ -226,12 +226,25 @@ void finePanningRow(EffectCall& call) {
   call.channel.updateFlags |= updatePanning;
 }
 
+// The tracker keeps EAy's and EBy's memories apart; the viewer shares one.
 void fineVolumeUpRow(EffectCall& call) {
+  Channel& c = call.channel;
+  if (call.song.mode == playTracker) {
+    if (call.y) c.fineVolUpMemory = call.y;
+    c.channelVolume += c.fineVolUpMemory;
+    return;
+  }
   if (call.y) call.channel.fineVolSlideMemory = int8_t(-int32_t(call.y));
   call.channel.channelVolume -= call.channel.fineVolSlideMemory;
 }
 
 void fineVolumeDownRow(EffectCall& call) {
+  Channel& c = call.channel;
+  if (call.song.mode == playTracker) {
+    if (call.y) c.fineVolDownMemory = call.y;
+    c.channelVolume -= c.fineVolDownMemory;
+    return;
+  }
   if (call.y) call.channel.fineVolSlideMemory = int8_t(call.y);
   call.channel.channelVolume -= call.channel.fineVolSlideMemory;
 }
@@ -242,6 +255,13 @@ void noteDelayRow(EffectCall& call) {
   c.channelVolume = call.savedVolume;
   c.channelPanning = call.savedPanning;
   c.updateFlags = 0;
+}
+
+// E90 in the tracker's rules: the note starts again on the row's first tick (E9y with y > 0
+// retriggers on the later ticks only).
+void retriggerRow(EffectCall& call) {
+  if (call.song.mode != playTracker || call.y != 0) return;
+  call.channel.updateFlags |= updateTrigger | updateVolume | updatePitch;
 }
 
 void patternDelayRow(EffectCall& call) { call.song.patternDelay = call.y * call.song.speed; }
@@ -319,8 +339,18 @@ void extendedTick(EffectCall& call) {
       }
       break;
     case 0xD:  // EDy note delay
-      if (tick == call.y) {
+      // The tracker ignores a delay the row's speed does not reach, however long a pattern
+      // delay makes the row; a delayed note without an instrument keeps the channel's
+      // volume and panning.
+      if (call.song.mode == playTracker && call.y >= call.song.speed) {
+        c.updateFlags = 0;
+      } else if (tick == call.y) {
+        int32_t volume = c.channelVolume, panning = c.channelPanning;
         resetInstrument(c, call.sample);
+        if (call.song.mode == playTracker && call.cell.instrument == 0) {
+          c.channelVolume = volume;
+          c.channelPanning = panning;
+        }
         c.period = c.notePeriod;
         c.updateFlags |= updateTrigger | updatePitch;
         volumeColumnRow(call, call.cell.volume);
@@ -475,7 +505,7 @@ const EffectHandler extendedRowEffects[extendedEffectCount] = {
     patternLoopRow,      // E6y pattern loop
     tremoloWaveformRow,  // E7y tremolo waveform
     finePanningRow,      // E8y set panning
-    nothing,             // E9y retrigger note: later ticks only
+    retriggerRow,        // E9y retrigger note: later ticks (E90 tick 0 in the tracker's rules)
     fineVolumeUpRow,     // EAy fine volume slide up
     fineVolumeDownRow,   // EBy fine volume slide down
     nothing,             // ECy note cut: later ticks only

@@ -27,6 +27,11 @@ int64_t period(Machine& m) { return m.channel(0).period; }
 int64_t playsSilence(Machine& m) { return m.channel(0).voice->sample == &silentSample; }
 int64_t startOffset(Machine& m) { return m.channel(0).voice->startOffset; }
 int64_t audibleVolume(Machine& m) { return m.channel(0).channelVolume + m.channel(0).volumeOffset; }
+int64_t voiceIndex(Machine& m) { return m.channel(0).voice->index; }  // moves with every trigger
+int64_t sounding(Machine& m) {
+  const Sample* s = m.channel(0).voice->sample;
+  return s && s != &silentSample;
+}
 
 struct ModeCase {
   const char* what;
@@ -156,6 +161,39 @@ const ModeCase modeCases[] = {
      periodOffset, {0, 256, 448, 0, 256}, {0, 256, 0, 448, 256}},
     {"arpeggio at speed 6", [](XmModule& m) { firstCell(m).param = 0x47; }, periodOffset, {0, 256, 448, 0, 256, 448},
      {0, 448, 256, 0, 448, 256}},
+    // E90: the tracker starts the note again on the row's first tick.
+    {"E90 on a row without a note",
+     [](XmModule& m) {
+       m.tempo = 2;
+       cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 0xE, 0x90};
+     },
+     voiceIndex, {0, 0, 0, 0}, {0, 0, 32, 32}},
+    // EAy and EBy: one memory for the viewer (EB0 repeats EA4), one each for the tracker.
+    {"EB0 after EA4",
+     [](XmModule& m) {
+       m.tempo = 1;
+       firstCell(m).effect = 0xE, firstCell(m).param = 0xA4;
+       cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 0xE, 0xB0};
+     },
+     audibleVolume, {36, 40}, {36, 36}},
+    // EDy: the tracker ignores a delay the speed does not reach, even where a pattern delay
+    // makes the row long enough.
+    {"ED6 at speed 6 beside EE1",
+     [](XmModule& m) {
+       m.channels = 2;
+       firstCell(m).effect = 0xE, firstCell(m).param = 0xD6;
+       cellOf(m, 0, 0, 1) = XmCell{0, 0, 0, 0xE, 0xE1};
+     },
+     sounding, {0, 0, 0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    // A rogue EDy (no note) plays the last note again; the tracker keeps the channel's volume
+    // when the cell names no instrument.
+    {"ED1 without a note after a silent note",
+     [](XmModule& m) {
+       m.tempo = 2;
+       firstCell(m).volume = 0x10;
+       cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 0xE, 0xD1};
+     },
+     audibleVolume, {0, 0, 0, 32}, {0, 0, 0, 0}},
     // An envelope of one point: off for the viewer, held at its value by the tracker.
     {"envelope of one point", [](XmModule& m) { withVolumeEnvelope(m, {{0, 16}}); }, envelopeOut, {64, 64, 64},
      {16, 16, 16}},
