@@ -54,3 +54,24 @@ void releaseNote(Channel& c) {
   // Counted up to 255 and held there, so that a long run of key-offs never reads as held.
   if (c.keyOff < 255) c.keyOff += 1;
 }
+
+void trackerKeyOff(Channel& c, const Instrument& instrument) {
+  releaseNote(c);
+  if (!(instrument.volumeType & envelopeOn)) c.channelVolume = 0;
+  c.updateFlags |= updateVolume;
+}
+
+void trackerDelayedKeyOff(Channel& c, const Instrument& instrument) {
+  c.volEnvOut = 64;
+  c.panEnvOut = 32;
+  c.volEnvTick = 0;
+  c.volEnvPoint = 0;
+  c.volEnvSlope = 0;
+  c.panEnvPoint = 0;
+  c.panEnvTick = 0;
+  c.panEnvSlope = 0;
+  c.volEnvDone = 0;
+  c.panEnvDone = 0;
+  if (!(instrument.volumeType & envelopeOn)) c.channelVolume = 0;
+  c.updateFlags |= updateVolume | updatePanning;
+}

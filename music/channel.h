@@ -79,6 +79,12 @@ struct Channel {
 void resetInstrument(Channel& channel, const Sample& sample);
 // A key-off: keyOff counts one more.
 void releaseNote(Channel& channel);
+// A key-off by the tracker's rules: the note is released, and without a volume envelope the
+// channel's volume falls to 0 (the note plays on, muted, until a volume command).
+void trackerKeyOff(Channel& channel, const Instrument& instrument);
+// A key-off delayed by EDy in the tracker's rules: the envelopes start again and, without a
+// volume envelope, the volume falls to 0; the note is not released.
+void trackerDelayedKeyOff(Channel& channel, const Instrument& instrument);
 // The tick's instrument of a channel (an empty one when the song has none at that index)
 // and the sample its keymap gives for the channel's note: keyedSample is null when there
 // is none, channelSample gives silentSample then.

@@ -344,6 +344,13 @@ void extendedTick(EffectCall& call) {
       // volume and panning.
       if (call.song.mode == playTracker && call.y >= call.song.speed) {
         c.updateFlags = 0;
+      } else if (tick == call.y && call.song.mode == playTracker && call.cell.note >= 97) {
+        if (call.cell.instrument != 0) {
+          c.channelVolume = call.sample.volume;
+          c.channelPanning = call.sample.panning;
+        }
+        trackerDelayedKeyOff(c, call.instrument);
+        volumeColumnRow(call, call.cell.volume);
       } else if (tick == call.y) {
         int32_t volume = c.channelVolume, panning = c.channelPanning;
         resetInstrument(c, call.sample);
@@ -416,11 +423,7 @@ void tremorTick(EffectCall& call) { call.channel.tremorMuted = tremorStep(call.c
 // processRow); the viewer releases on tick 0 whatever xx is.
 void keyOffTick(EffectCall& call) {
   if (call.song.mode != playTracker || call.song.tick != param(call)) return;
-  Channel& c = call.channel;
-  releaseNote(c);
-  // As on a row's first tick: without a volume envelope the note falls silent at once.
-  if (!(call.instrument.volumeType & envelopeOn)) c.volEnvOut = 0;
-  c.updateFlags |= updateVolume;
+  trackerKeyOff(call.channel, call.instrument);
 }
 
 }  // namespace

@@ -71,14 +71,24 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, 
   }
   if (cell.instrument != 0) resetInstrument(c, sample);
   EffectCall call{song, c, cell, x, y, sample, instrument, savedPeriod, savedVolume, savedPanning, jumpSeen};
-  volumeColumnRow(call, cell.volume);
+  bool tracker = song.mode == playTracker;
   // Kxx: the viewer releases on this tick whatever xx is; the tracker only for K00 (a later
   // tick's K is the effect's own, music/effects.cpp).
-  bool keyOffEffect = cell.effect == effectKeyOff && (song.mode != playTracker || cell.param == 0);
-  if (cell.note >= firstKeyOffNote || keyOffEffect) releaseNote(c);
+  bool keyOffEffect = cell.effect == effectKeyOff && (!tracker || cell.param == 0);
+  bool keyOffHere = cell.note >= firstKeyOffNote || keyOffEffect;
+  if (tracker) {
+    // The tracker's key-off comes before the volume column, which may set the volume it
+    // took away; one delayed by EDy acts on its tick (music/effects.cpp).
+    bool delayed = cell.effect == 0xE && x == 0xD && y != 0;
+    if (keyOffHere && !(delayed && !keyOffEffect)) trackerKeyOff(c, instrument);
+    volumeColumnRow(call, cell.volume);
+  } else {
+    volumeColumnRow(call, cell.volume);
+    if (keyOffHere) releaseNote(c);
+  }
   if (instrument.volumeType & envelopeOn)
     stepEnvelope(c, instrument, volumeEnvelopeKind);
-  else if (c.keyOff)
+  else if (c.keyOff && !tracker)
     c.volEnvOut = 0;
   if (instrument.panningType & envelopeOn) stepEnvelope(c, instrument, panningEnvelopeKind);
   if (c.keyOff) fadeOut(c, instrument);

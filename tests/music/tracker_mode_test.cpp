@@ -27,6 +27,8 @@ int64_t period(Machine& m) { return m.channel(0).period; }
 int64_t playsSilence(Machine& m) { return m.channel(0).voice->sample == &silentSample; }
 int64_t startOffset(Machine& m) { return m.channel(0).voice->startOffset; }
 int64_t audibleVolume(Machine& m) { return m.channel(0).channelVolume + m.channel(0).volumeOffset; }
+// What reaches the voice before fade-out and global volume: volume x envelope.
+int64_t heard(Machine& m) { return audibleVolume(m) * m.channel(0).volEnvOut; }
 int64_t voiceIndex(Machine& m) { return m.channel(0).voice->index; }  // moves with every trigger
 int64_t sounding(Machine& m) {
   const Sample* s = m.channel(0).voice->sample;
@@ -120,12 +122,35 @@ const ModeCase modeCases[] = {
     {"K00", [](XmModule& m) { firstCell(m).effect = 20; }, keyOffCount, {1, 1}, {1, 1}},
     {"K08 at speed 6 never releases", [](XmModule& m) { firstCell(m).effect = 20, firstCell(m).param = 8; },
      keyOffCount, {1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}},
+    // Without a volume envelope the viewer's key-off silences the note for good, the
+    // tracker's takes the channel's volume to 0 (the note plays on, muted) after the
+    // volume column's command.
     {"K02 without a volume envelope silences on tick 2",
      [](XmModule& m) {
        m.tempo = 4;
        firstCell(m).effect = 20, firstCell(m).param = 2;
      },
-     envelopeOut, {0, 0, 0, 0}, {64, 64, 0, 0}},
+     heard, {0, 0, 0, 0}, {2048, 2048, 0, 0}},
+    {"key-off with a volume command beside it",
+     [](XmModule& m) {
+       m.tempo = 1;
+       cellOf(m, 0, 1, 0) = XmCell{xmKeyOff, 0, 0x50, 0, 0};
+     },
+     heard, {2048, 0}, {2048, 4096}},
+    // A key-off delayed by EDy: the viewer releases on tick 0 and plays the note again on the
+    // delay's tick; the tracker mutes it on the delay's tick and does not release it.
+    {"key-off beside ED1, muted",
+     [](XmModule& m) {
+       m.tempo = 3;
+       cellOf(m, 0, 1, 0) = XmCell{xmKeyOff, 0, 0, 0xE, 0xD1};
+     },
+     heard, {2048, 2048, 2048, 0, 2048, 2048}, {2048, 2048, 2048, 2048, 0, 0}},
+    {"key-off beside ED1, released",
+     [](XmModule& m) {
+       m.tempo = 3;
+       cellOf(m, 0, 1, 0) = XmCell{xmKeyOff, 0, 0, 0xE, 0xD1};
+     },
+     keyOffCount, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0}},
     // Volume and panning: the viewer's whole-number targets out of 255 (the left one cut
     // down, so the centre leans right), the tracker's 256 parts on a 256 times finer scale
     // (the centre even). Volume 32, panning 128, unless set.
