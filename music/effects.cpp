@@ -154,6 +154,9 @@ void tremorRow(EffectCall& call) {
   // The tracker's tremor counts the later ticks only: a row's first tick stays as the last
   // tick left it.
   if (call.song.mode == playTracker) {
+    // A volume command on the row's first tick lets the note sound on that tick.
+    bool volumeSet = (call.cell.volume >= 0x10 && call.cell.volume <= 0x50) || call.cell.instrument != 0;
+    if (volumeSet) c.tremorMuted = 0;
     if (c.tremorMuted) c.volumeOffset = -c.channelVolume;
     c.updateFlags |= updateVolume;
     return;
@@ -417,7 +420,28 @@ void multiRetriggerTick(EffectCall& call) {
   c.channelVolume = retriggerVolume(c.retrigVolume, c.channelVolume);
 }
 
-void tremorTick(EffectCall& call) { call.channel.tremorMuted = tremorStep(call.channel); }
+// The tracker's tremor: a count down and a phase (tremorCount's top bit: sounding). Each
+// later tick takes one off the count; past zero the phase turns and the count starts again
+// from the parameter's x (sounding) or y (silent), so Txy sounds x + 1 ticks and is silent
+// y + 1. An instrument number clears both, so the next tick starts a sounding phase.
+bool trackerTremorStep(Channel& c) {
+  constexpr uint8_t sounding = 0x80;
+  uint8_t phase = c.tremorCount & sounding;
+  int32_t count = int32_t(c.tremorCount & 0x7F) - 1;
+  if (count < 0) {
+    phase ^= sounding;
+    count = phase ? c.tremorOn : c.tremorOff;
+  }
+  c.tremorCount = uint8_t(phase | count);
+  c.updateFlags |= updateVolume;
+  if (!phase) c.volumeOffset = -c.channelVolume;
+  return !phase;
+}
+
+void tremorTick(EffectCall& call) {
+  Channel& c = call.channel;
+  c.tremorMuted = call.song.mode == playTracker ? trackerTremorStep(c) : tremorStep(c);
+}
 
 // Kxx in the tracker's rules releases the note on tick xx (K00 on the row's first tick, in
 // processRow); the viewer releases on tick 0 whatever xx is.

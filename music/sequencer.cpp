@@ -20,6 +20,15 @@ bool isPortaCell(const PatternCell& cell) {
   return cell.effect == effectTonePorta || cell.effect == effectTonePortaVolumeSlide || cell.volume >= 0xF0;
 }
 
+// A cell whose commands set or slide the volume (the tracker's tremor mute ends there).
+bool setsVolume(const PatternCell& cell) {
+  uint8_t x = cell.param >> 4;
+  bool column = cell.volume >= 0x10 && cell.volume < 0xA0;
+  bool effect = cell.effect == effectSetVolume || cell.effect == effectVolumeSlide || cell.effect == effectTonePortaVolumeSlide ||
+                cell.effect == effectVibratoVolumeSlide || (cell.effect == 0xE && (x == 0xA || x == 0xB));
+  return column || effect || cell.instrument != 0;
+}
+
 const PatternCell& cellAt(const Song& song, const Pattern& pattern, int32_t channel) {
   if (!pattern.cells || song.row < 0 || song.row >= pattern.rows) return emptyCell;
   return pattern.cells[int64_t(song.row) * song.channelCount + channel];
@@ -54,12 +63,16 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, 
   int32_t savedVolume = c.channelVolume;
   int32_t savedPanning = c.channelPanning;
   if (cell.effect != effectTremolo && c.lastEffect == effectTremolo) c.channelVolume += c.volumeOffset;
-  // So with the tracker's tremor: one that ends on a silent tick leaves the note silent.
-  if (song.mode == playTracker && cell.effect != effectTremor && c.lastEffect == effectTremor && c.tremorMuted)
-    c.channelVolume = 0;
-  if (cell.effect != effectTremor) c.tremorMuted = 0;
   c.lastEffect = cell.effect;
   c.volumeOffset = 0;
+  // So with the tracker's tremor: one that ends on a silent tick leaves the note muted
+  // until a command sets or slides the volume.
+  if (song.mode == playTracker) {
+    if (c.tremorMuted && setsVolume(cell)) c.tremorMuted = 0;
+    if (c.tremorMuted && cell.effect != effectTremor) c.volumeOffset = -c.channelVolume;
+  } else if (cell.effect != effectTremor) {
+    c.tremorMuted = 0;
+  }
   c.periodOffset = 0;
   c.updateFlags = updatePitch | updateVolume;
   if (cell.note >= 1 && cell.note <= noteCount) {
@@ -102,6 +115,7 @@ void tickChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell,
   c.volumeOffset = 0;
   c.periodOffset = 0;
   c.updateFlags = 0;
+  if (song.mode == playTracker && c.tremorMuted && cell.effect != effectTremor) c.volumeOffset = -c.channelVolume;
   if (instrument.volumeType & envelopeOn) stepEnvelope(c, instrument, volumeEnvelopeKind);
   if (instrument.panningType & envelopeOn) stepEnvelope(c, instrument, panningEnvelopeKind);
   if (c.keyOff) {

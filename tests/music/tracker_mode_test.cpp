@@ -219,6 +219,23 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 0xE, 0xD1};
      },
      audibleVolume, {0, 0, 0, 32}, {0, 0, 0, 0}},
+    // Txy: the tracker counts the later ticks only, x + 1 sounding and y + 1 silent.
+    {"T12 at speed 8",
+     [](XmModule& m) {
+       m.tempo = 8;
+       firstCell(m).effect = 29, firstCell(m).param = 0x12;
+     },
+     audibleVolume, {32, 32, 0, 0, 0, 32, 32, 0}, {32, 32, 32, 0, 0, 0, 32, 32}},
+    // A tremor that ends silent leaves the note muted, in the tracker's rules until a volume
+    // command.
+    {"T00 ending silent, then a volume command",
+     [](XmModule& m) {
+       m.tempo = 3;
+       m.patterns[0].rows = 3;
+       firstCell(m).effect = 29;
+       cellOf(m, 0, 2, 0).volume = 0x30;
+     },
+     audibleVolume, {32, 0, 32, 32, 32, 32, 32, 32, 32}, {32, 32, 0, 0, 0, 0, 32, 32, 32}},
     // An envelope of one point: off for the viewer, held at its value by the tracker.
     {"envelope of one point", [](XmModule& m) { withVolumeEnvelope(m, {{0, 16}}); }, envelopeOut, {64, 64, 64},
      {16, 16, 16}},
