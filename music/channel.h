@@ -73,6 +73,7 @@ struct Channel {
   uint8_t tremorMuted;        // the tracker's rules: the last tremor step was silent
   uint8_t fineVolUpMemory;    // the tracker's rules: EAy and EBy remember apart
   uint8_t fineVolDownMemory;
+  uint8_t retrigCount;        // the tracker's rules: Rxy's ticks counted since its last retrigger
 };
 
 // The instrument reset: default volume and panning, envelopes, fadeout and key-off.

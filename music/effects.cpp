@@ -9,6 +9,7 @@
 namespace {
 
 // Steps that several effects share.
+int32_t retriggerVolume(uint8_t code, int32_t v);
 void volumeSlide(Channel& channel);
 void portaStep(Channel& channel);
 bool tremorStep(Channel& channel);  // true when this tick is silent
@@ -139,7 +140,42 @@ void panningSlideRow(EffectCall& call) {
   call.channel.updateFlags |= updatePanning;
 }
 
+// Rxy in the tracker's rules: one more tick counted; at y the count starts again, the
+// volume changes by x (then a volume or panning set in the volume column wins) and the note
+// starts again.
+void trackerRetriggerStep(EffectCall& call) {
+  Channel& c = call.channel;
+  int32_t count = c.retrigCount + 1;
+  if (count < c.retrigInterval) {
+    c.retrigCount = uint8_t(count);
+    return;
+  }
+  c.retrigCount = 0;
+  int32_t v = c.channelVolume < 0 ? 0 : c.channelVolume > 64 ? 64 : c.channelVolume;
+  if (c.retrigVolume == 0x6)
+    v = (v >> 1) + (v >> 3) + (v >> 4);
+  else
+    v = retriggerVolume(c.retrigVolume, v);
+  c.channelVolume = v < 0 ? 0 : v > 64 ? 64 : v;
+  uint8_t volume = call.cell.volume;
+  if (volume >= 0x10 && volume <= 0x50) c.channelVolume = volume - 0x10;
+  if (volume >> 4 == 0xC) {
+    c.channelPanning = (volume & 0x0F) * 16;
+    c.updateFlags |= updatePanning;
+  }
+  c.updateFlags |= updateTrigger | updateVolume;
+}
+
+// The tracker keeps x and y apart (a 0 recalls that half) and counts the row's first tick
+// too, unless the volume column holds anything.
 void multiRetriggerRow(EffectCall& call) {
+  if (call.song.mode == playTracker) {
+    Channel& c = call.channel;
+    if (call.x) c.retrigVolume = call.x;
+    if (call.y) c.retrigInterval = call.y;
+    if (call.cell.volume == 0) trackerRetriggerStep(call);
+    return;
+  }
   if (!param(call)) return;
   call.channel.retrigVolume = call.x;
   call.channel.retrigInterval = call.y;
@@ -331,6 +367,8 @@ void volumeSlideTick(EffectCall& call) { volumeSlide(call.channel); }
 void extendedTick(EffectCall& call) {
   Channel& c = call.channel;
   int32_t tick = call.song.tick;
+  // The tracker counts these ticks within each repetition of a row a pattern delay repeats.
+  if (call.song.mode == playTracker && call.song.speed > 0) tick %= call.song.speed;
   switch (call.x) {
     case 0x9:  // E9y retrigger note
       if (call.y && tick % call.y == 0) c.updateFlags |= updateTrigger | updateVolume | updatePitch;
@@ -412,6 +450,10 @@ int32_t retriggerVolume(uint8_t code, int32_t v) {
 }
 
 void multiRetriggerTick(EffectCall& call) {
+  if (call.song.mode == playTracker) {
+    trackerRetriggerStep(call);
+    return;
+  }
   Channel& c = call.channel;
   if (c.retrigInterval == 0 || call.song.tick % c.retrigInterval != 0) return;
   c.updateFlags |= updateTrigger;

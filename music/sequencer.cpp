@@ -81,6 +81,7 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, 
     c.notePeriod = songNotePeriod(song, r, sample.finetune);
     if (!porta) c.period = c.notePeriod;
     c.updateFlags |= updateTrigger;
+    c.retrigCount = 0;  // Rxy counts from the note (the tracker's rules; the viewer's ignore it)
   }
   if (cell.instrument != 0) resetInstrument(c, sample);
   EffectCall call{song, c, cell, x, y, sample, instrument, savedPeriod, savedVolume, savedPanning, jumpSeen};

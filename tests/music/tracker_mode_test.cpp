@@ -236,6 +236,22 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 2, 0).volume = 0x30;
      },
      audibleVolume, {32, 0, 32, 32, 32, 32, 32, 32, 32}, {32, 32, 0, 0, 0, 0, 32, 32, 32}},
+    // Rxy: the viewer retriggers on the later ticks that are multiples of y; the tracker
+    // counts ticks from the note, the row's first one too unless the volume column holds
+    // anything, and retriggers at every y-th.
+    {"R02 at speed 6", [](XmModule& m) { firstCell(m).effect = 27, firstCell(m).param = 0x02; }, voiceIndex,
+     {0, 0, 32, 32, 0, 0}, {0, 32, 32, 0, 0, 32}},
+    {"R02 beside a volume", [](XmModule& m) { firstCell(m).volume = 0x30, firstCell(m).effect = 27, firstCell(m).param = 0x02; },
+     voiceIndex, {0, 0, 32, 32, 0, 0}, {0, 0, 32, 32, 0, 0}},
+    // EDy beside a pattern delay: the tracker plays the note again in every repetition.
+    {"ED1 beside EE1 at speed 3",
+     [](XmModule& m) {
+       m.tempo = 3;
+       m.channels = 2;
+       firstCell(m).effect = 0xE, firstCell(m).param = 0xD1;
+       cellOf(m, 0, 0, 1) = XmCell{0, 0, 0, 0xE, 0xE1};
+     },
+     voiceIndex, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 32, 32}},
     // An envelope of one point: off for the viewer, held at its value by the tracker.
     {"envelope of one point", [](XmModule& m) { withVolumeEnvelope(m, {{0, 16}}); }, envelopeOut, {64, 64, 64},
      {16, 16, 16}},
