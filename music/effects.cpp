@@ -307,6 +307,21 @@ void patternDelayRow(EffectCall& call) { call.song.patternDelay = call.y * call.
 
 // ---- Later ticks ----
 
+// The tracker's arpeggio note on the linear table: the period rounded to the nearest
+// semitone at the sample's finetune (in sixteenths of a semitone, as the tracker's table
+// steps), n semitones up, held within the table's top, a quarter of a semitone below B-7.
+int32_t trackerArpeggioPeriod(int32_t period, int32_t n, int32_t finetune) {
+  constexpr int32_t topIndex = 8 * 12 * 16 + 15;  // the table's last entry
+  int32_t fine = (finetune >> 3) + 16;             // 0..31: the finetune's entry
+  // Entry i of the table is period 7744 - 4i; the nearest note at this finetune.
+  int64_t entry = (int64_t(7744) - period) / 4;
+  int64_t semitone = entry - fine >= 0 ? (entry - fine + 8) / 16 : -((fine - entry + 7) / 16);
+  int64_t index = fine + 16 * (semitone + n);
+  if (index > topIndex) index = topIndex;
+  if (index < 0) index = 0;
+  return int32_t(7744 - 4 * index);
+}
+
 void arpeggioTick(EffectCall& call) {
   if (!param(call)) return;
   Channel& c = call.channel;
@@ -314,11 +329,18 @@ void arpeggioTick(EffectCall& call) {
   // The viewer takes the order from the tick; the tracker counts the row's ticks down from
   // the speed, so its order depends on the speed (at speed 5: x, none, y, x).
   int32_t t = song.tick % 3;
-  if (song.mode == playTracker && song.speed > 0) t = (song.speed - song.tick % song.speed) % 3;
+  if (song.mode == playTracker && song.speed > 0) {
+    // The tracker's order table has 16 entries (0, 1, 2, 0, ...); at higher speeds it reads
+    // on into the next table, whose first value plays the note and the rest y.
+    int32_t index = song.speed - song.tick % song.speed;
+    t = index < 16 ? index % 3 : index == 16 ? 0 : 2;
+  }
   if (t != 0) {
     int32_t n = t == 1 ? call.x : call.y;
     int32_t finetune = call.sample.finetune;
-    if (song.flags & songLinearFlag)
+    if (song.mode == playTracker && (song.flags & songLinearFlag))
+      c.periodOffset = c.period - trackerArpeggioPeriod(c.period, n, finetune);
+    else if (song.flags & songLinearFlag)
       c.periodOffset = n * 64;
     else
       c.periodOffset = songAmigaPeriod(song, c.realNote + n, finetune) - songAmigaPeriod(song, c.realNote, finetune);

@@ -252,6 +252,14 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 0, 1) = XmCell{0, 0, 0, 0xE, 0xE1};
      },
      voiceIndex, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 32, 32}},
+    // An arpeggio note past the top of the tracker's table is held there, a quarter of a
+    // semitone below B-7 (period 1540); the viewer goes on up.
+    {"arpeggio C0 on B-7",
+     [](XmModule& m) {
+       firstCell(m).note = 96;
+       firstCell(m).param = 0xC0;
+     },
+     periodOffset, {0, 768, 0}, {0, 0, 60}},
     // An envelope of one point: off for the viewer, held at its value by the tracker.
     {"envelope of one point", [](XmModule& m) { withVolumeEnvelope(m, {{0, 16}}); }, envelopeOut, {64, 64, 64},
      {16, 16, 16}},
