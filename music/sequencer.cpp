@@ -49,7 +49,12 @@ void fadeOut(Channel& c, const Instrument& instrument) {
   if (c.fadeoutVolume < 0) c.fadeoutVolume = 0;
 }
 
-void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, bool& jumpSeen) {
+void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& written, bool& jumpSeen) {
+  // The tracker's K00 ignores the note and the instrument beside it.
+  PatternCell keyOffCell = written;
+  bool k00 = song.mode == playTracker && written.effect == effectKeyOff && written.param == 0;
+  if (k00) keyOffCell.note = keyOffCell.instrument = 0;
+  const PatternCell& cell = k00 ? keyOffCell : written;
   uint8_t x = cell.param >> 4;
   uint8_t y = cell.param & 0x0F;
   bool porta = isPortaCell(cell);
@@ -95,6 +100,13 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, 
     // took away; one delayed by EDy acts on its tick (music/effects.cpp).
     bool delayed = cell.effect == 0xE && x == 0xD && y != 0;
     if (keyOffHere && !(delayed && !keyOffEffect)) trackerKeyOff(c, instrument);
+    // An instrument number beside K00 plays no instrument but gives the sample's volume and
+    // panning back, so without a volume envelope the note fades out in place of falling silent.
+    if (k00 && written.instrument != 0) {
+      c.channelVolume = sample.volume;
+      c.channelPanning = sample.panning;
+      c.updateFlags |= updatePanning;
+    }
     volumeColumnRow(call, cell.volume);
   } else {
     volumeColumnRow(call, cell.volume);

@@ -137,6 +137,21 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{xmKeyOff, 0, 0x50, 0, 0};
      },
      heard, {2048, 0}, {2048, 4096}},
+    // K00: the tracker ignores the note beside it; an instrument number beside it gives the
+    // sample's volume back, so without a volume envelope the note fades out, not cut.
+    {"K00 beside a note",
+     [](XmModule& m) {
+       m.tempo = 1;
+       cellOf(m, 0, 1, 0) = XmCell{61, 0, 0, 20, 0};
+     },
+     period, {4608, 3840}, {4608, 4608}},
+    {"K00 beside an instrument",
+     [](XmModule& m) {
+       m.tempo = 1;
+       firstCell(m).volume = 0x20;
+       cellOf(m, 0, 1, 0) = XmCell{0, 1, 0, 20, 0};
+     },
+     heard, {1024, 0}, {1024, 2048}},
     // A key-off delayed by EDy: the viewer releases on tick 0 and plays the note again on the
     // delay's tick; the tracker mutes it on the delay's tick and does not release it.
     {"key-off beside ED1, muted",
