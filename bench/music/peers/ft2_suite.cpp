@@ -53,8 +53,11 @@ using Pcm = std::vector<int16_t>;  // interleaved stereo
 
 enum Kind { quiet, paired, reference };
 
-// The modules that say they must stay silent, and those that do not play the tested output
-// against the tracker's recording (their sample and instrument names say what to hear).
+// The modules that say they must stay silent, and those judged against libopenmpt's render:
+// their recording on the right differs from every player's left in detail (vibrato and
+// tremolo phases, the pan law, pitch slides into the inaudible) more than the left/right
+// judge allows, while libopenmpt plays them as the tracker does. The three the suite's
+// notes say libopenmpt gets wrong (lowest, PatLoop-Nested, SampleChange) stay left/right.
 struct Judged {
   const char* name;
   Kind kind;
@@ -73,13 +76,10 @@ constexpr Judged kinds[] = {
     {"finetune.xm", reference},
     {"FreqWraparound.xm", reference},
     {"FT2PanLaw.xm", reference},
-    {"lowest.xm", reference},
     {"NoteLimit.xm", reference},
     {"PanSlideZero.xm", reference},
     {"PatLoop-Infinite.xm", reference},
-    {"PatLoop-Nested.xm", reference},
     {"Porta-Pickup.xm", reference},
-    {"SampleChange.xm", reference},
     {"TremoloVibrato.xm", reference},
     {"TremoloWaveforms.xm", reference},
     {"VibratoWaveforms.xm", reference},
