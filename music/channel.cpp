@@ -17,6 +17,12 @@ const Instrument& channelInstrument(const Song& song, const Channel& channel) {
   return song.instruments[channel.instrumentIndex];
 }
 
+const Instrument& settingsInstrument(const Song& song, const Channel& channel) {
+  if (song.mode != playTracker) return channelInstrument(song, channel);
+  if (channel.settingsIndex >= song.instrumentCount || !song.instruments) return emptyInstrument;
+  return song.instruments[channel.settingsIndex];
+}
+
 Sample* keyedSample(const Instrument& instrument, const Channel& channel) {
   uint8_t k = instrument.keymap[channel.keyNote % noteCount];
   return k < samplesPerInstrument ? instrument.samples[k] : nullptr;

@@ -73,6 +73,7 @@ struct Channel {
   uint8_t tremorMuted;        // the tracker's rules: the last tremor step was silent
   uint8_t fineVolUpMemory;    // the tracker's rules: EAy and EBy remember apart
   uint8_t fineVolDownMemory;
+  uint8_t settingsIndex;      // the tracker's rules: the instrument whose envelopes and fade-out play
   uint8_t retrigCount;        // the tracker's rules: Rxy's ticks counted since its last retrigger
 };
 
@@ -80,6 +81,10 @@ struct Channel {
 void resetInstrument(Channel& channel, const Sample& sample);
 // A key-off: keyOff counts one more.
 void releaseNote(Channel& channel);
+// The instrument whose envelopes, fade-out and auto-vibrato a channel plays: in the
+// tracker's rules the one last named beside a note (a number alone only picks the next
+// note's sample), in the viewer's the last named.
+const Instrument& settingsInstrument(const Song& song, const Channel& channel);
 // A key-off by the tracker's rules: the note is released, and without a volume envelope the
 // channel's volume falls to 0 (the note plays on, muted, until a volume command).
 void trackerKeyOff(Channel& channel, const Instrument& instrument);

@@ -58,12 +58,17 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
   uint8_t x = cell.param >> 4;
   uint8_t y = cell.param & 0x0F;
   bool porta = isPortaCell(cell);
+  // A key-off note with an instrument number: the tracker takes the number for the next
+  // note's sample and gives the playing sample's volume and panning back (below).
+  bool offWithInstrument = song.mode == playTracker && cell.note >= firstKeyOffNote && cell.instrument != 0;
   if (!porta) {
     if (cell.instrument >= 1 && cell.instrument <= 128) c.instrumentIndex = uint8_t(cell.instrument - 1);
     if (cell.note >= 1 && cell.note <= noteCount) c.keyNote = uint8_t(cell.note - 1);
+    if (cell.instrument >= 1 && cell.instrument <= 128 && cell.note >= 1 && cell.note <= noteCount)
+      c.settingsIndex = c.instrumentIndex;
   }
-  const Instrument& instrument = channelInstrument(song, c);
-  const Sample& sample = channelSample(instrument, c);
+  const Instrument& instrument = settingsInstrument(song, c);
+  const Sample& sample = channelSample(channelInstrument(song, c), c);
   int32_t savedPeriod = c.period;
   int32_t savedVolume = c.channelVolume;
   int32_t savedPanning = c.channelPanning;
@@ -88,7 +93,8 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
     c.updateFlags |= updateTrigger;
     c.retrigCount = 0;  // Rxy counts from the note (the tracker's rules; the viewer's ignore it)
   }
-  if (cell.instrument != 0) resetInstrument(c, sample);
+  const Sample* playing = c.voice->sample && c.voice->sample != &silentSample ? c.voice->sample : &sample;
+  if (cell.instrument != 0 && !offWithInstrument) resetInstrument(c, sample);
   EffectCall call{song, c, cell, x, y, sample, instrument, savedPeriod, savedVolume, savedPanning, jumpSeen};
   bool tracker = song.mode == playTracker;
   // Kxx: the viewer releases on this tick whatever xx is; the tracker only for K00 (a later
@@ -100,11 +106,12 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
     // took away; one delayed by EDy acts on its tick (music/effects.cpp).
     bool delayed = cell.effect == 0xE && x == 0xD && y != 0;
     if (keyOffHere && !(delayed && !keyOffEffect)) trackerKeyOff(c, instrument);
-    // An instrument number beside K00 plays no instrument but gives the sample's volume and
-    // panning back, so without a volume envelope the note fades out in place of falling silent.
-    if (k00 && written.instrument != 0) {
-      c.channelVolume = sample.volume;
-      c.channelPanning = sample.panning;
+    // An instrument number beside K00 or a key-off note plays no instrument but gives the
+    // playing sample's volume and panning back, so without a volume envelope the note fades
+    // out in place of falling silent.
+    if ((k00 && written.instrument != 0) || offWithInstrument) {
+      c.channelVolume = playing->volume;
+      c.channelPanning = playing->panning;
       c.updateFlags |= updatePanning;
     }
     volumeColumnRow(call, cell.volume);
@@ -123,8 +130,8 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
 }
 
 void tickChannel(Song& song, Channel& c, Voice* voices, const PatternCell& cell, bool& jumpSeen) {
-  const Instrument& instrument = channelInstrument(song, c);
-  const Sample& sample = channelSample(instrument, c);
+  const Instrument& instrument = settingsInstrument(song, c);
+  const Sample& sample = channelSample(channelInstrument(song, c), c);
   c.volumeOffset = 0;
   c.periodOffset = 0;
   c.updateFlags = 0;

@@ -152,6 +152,30 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{0, 1, 0, 20, 0};
      },
      heard, {1024, 0}, {1024, 2048}},
+    // A key-off note with an instrument number: the viewer resets to the instrument and
+    // releases it; the tracker gives the playing sample's volume back, and the note fades.
+    {"key-off with an instrument number",
+     [](XmModule& m) {
+       m.tempo = 1;
+       firstCell(m).volume = 0x20;
+       cellOf(m, 0, 1, 0) = XmCell{xmKeyOff, 1, 0, 0, 0};
+     },
+     heard, {1024, 0}, {1024, 2048}},
+    // An instrument number alone: the tracker's next note takes that instrument's sample but
+    // keeps the envelopes and fade-out of the instrument named beside the last note.
+    {"a number alone, then a note and a key-off",
+     [](XmModule& m) {
+       m.tempo = 1;
+       m.patterns[0].rows = 5;
+       XmInstrument second = singleSampleInstrument(constantSample(64, 64));
+       second.fadeout = 1000;
+       m.instruments.push_back(second);
+       cellOf(m, 0, 1, 0) = XmCell{0, 2, 0, 0, 0};
+       cellOf(m, 0, 2, 0) = XmCell{49, 0, 0, 0, 0};
+       cellOf(m, 0, 3, 0) = XmCell{xmKeyOff, 0, 0, 0, 0};
+     },
+     [](Machine& m) -> int64_t { return m.channel(0).fadeoutVolume; }, {65536, 65536, 65536, 63536, 61536},
+     {65536, 65536, 65536, 65536, 65536}},
     // A key-off delayed by EDy: the viewer releases on tick 0 and plays the note again on the
     // delay's tick; the tracker mutes it on the delay's tick and does not release it.
     {"key-off beside ED1, muted",
