@@ -290,6 +290,7 @@ void fineVolumeDownRow(EffectCall& call) {
 
 void noteDelayRow(EffectCall& call) {
   Channel& c = call.channel;
+  if (call.song.mode == playTracker && call.y == 0) return;  // the tracker's ED0 delays nothing
   c.period = call.savedPeriod;
   c.channelVolume = call.savedVolume;
   c.channelPanning = call.savedPanning;
@@ -417,6 +418,7 @@ void extendedTick(EffectCall& call) {
       } else if (tick == call.y) {
         int32_t volume = c.channelVolume, panning = c.channelPanning;
         resetInstrument(c, call.sample);
+        if (call.cell.instrument != 0) c.settingsIndex = c.instrumentIndex;
         if (call.song.mode == playTracker && call.cell.instrument == 0) {
           c.channelVolume = volume;
           c.channelPanning = panning;

@@ -249,6 +249,9 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 0, 1) = XmCell{0, 0, 0, 0xE, 0xE1};
      },
      sounding, {0, 0, 0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    // ED0: the viewer's holds the note back for good, the tracker's delays nothing.
+    {"ED0 beside a note", [](XmModule& m) { firstCell(m).effect = 0xE, firstCell(m).param = 0xD0; }, sounding,
+     {0, 0, 0}, {1, 1, 1}},
     // A rogue EDy (no note) plays the last note again; the tracker keeps the channel's volume
     // when the cell names no instrument.
     {"ED1 without a note after a silent note",
