@@ -386,6 +386,41 @@ void tremoloTick(EffectCall& call) { applyTremolo(call.channel); }
 
 void volumeSlideTick(EffectCall& call) { volumeSlide(call.channel); }
 
+// The tracker's EDy on a later tick: nothing before tick y (the note playing goes on, its
+// slides too) nor for a delay the speed does not reach, however long a pattern delay makes
+// the row. On tick y the cell's note plays (the last note when it has none); a note without
+// an instrument keeps the channel's volume and panning, a key-off only starts the envelopes
+// again. Of the volume column only a volume or a panning set acts then.
+void trackerNoteDelayTick(EffectCall& call, int32_t tick) {
+  Channel& c = call.channel;
+  if (call.y >= call.song.speed || tick != call.y) return;
+  if (call.cell.note >= 97) {
+    if (call.cell.instrument != 0) {
+      c.channelVolume = call.sample.volume;
+      c.channelPanning = call.sample.panning;
+    }
+    trackerDelayedKeyOff(c, call.instrument);
+  } else {
+    int32_t volume = c.channelVolume, panning = c.channelPanning;
+    resetInstrument(c, call.sample);
+    if (call.cell.instrument != 0) {
+      c.settingsIndex = c.instrumentIndex;
+    } else {
+      c.channelVolume = volume;
+      c.channelPanning = panning;
+    }
+    c.period = c.notePeriod;
+    c.updateFlags |= updateTrigger | updatePitch;
+  }
+  uint8_t v = call.cell.volume;
+  if (v >= 0x10 && v <= 0x50) c.channelVolume = v - 0x10;
+  if (v >> 4 == 0xC) {
+    c.channelPanning = (v & 0x0F) * 16;
+    c.updateFlags |= updatePanning;
+  }
+  c.updateFlags |= updateVolume;
+}
+
 // Effect E's later ticks: retrigger, note cut and note delay act; the rest do nothing.
 void extendedTick(EffectCall& call) {
   Channel& c = call.channel;
@@ -403,26 +438,10 @@ void extendedTick(EffectCall& call) {
       }
       break;
     case 0xD:  // EDy note delay
-      // The tracker ignores a delay the row's speed does not reach, however long a pattern
-      // delay makes the row; a delayed note without an instrument keeps the channel's
-      // volume and panning.
-      if (call.song.mode == playTracker && call.y >= call.song.speed) {
-        c.updateFlags = 0;
-      } else if (tick == call.y && call.song.mode == playTracker && call.cell.note >= 97) {
-        if (call.cell.instrument != 0) {
-          c.channelVolume = call.sample.volume;
-          c.channelPanning = call.sample.panning;
-        }
-        trackerDelayedKeyOff(c, call.instrument);
-        volumeColumnRow(call, call.cell.volume);
+      if (call.song.mode == playTracker) {
+        trackerNoteDelayTick(call, tick);
       } else if (tick == call.y) {
-        int32_t volume = c.channelVolume, panning = c.channelPanning;
         resetInstrument(c, call.sample);
-        if (call.cell.instrument != 0) c.settingsIndex = c.instrumentIndex;
-        if (call.song.mode == playTracker && call.cell.instrument == 0) {
-          c.channelVolume = volume;
-          c.channelPanning = panning;
-        }
         c.period = c.notePeriod;
         c.updateFlags |= updateTrigger | updatePitch;
         volumeColumnRow(call, call.cell.volume);
@@ -671,9 +690,10 @@ void volumeColumnRow(EffectCall& call, uint8_t volume) {
     c.channelVolume = volume - 0x10;
     return;
   }
+  bool tracker = call.song.mode == playTracker;  // the tracker slides on the later ticks only
   switch (volume >> 4) {
-    case 0x6: c.channelVolume -= x; break;  // volume slide down
-    case 0x7: c.channelVolume += x; break;  // volume slide up
+    case 0x6: if (!tracker) c.channelVolume -= x; break;  // volume slide down
+    case 0x7: if (!tracker) c.channelVolume += x; break;  // volume slide up
     case 0x8: c.channelVolume -= x; break;  // fine volume slide down
     case 0x9: c.channelVolume += x; break;  // fine volume slide up
     case 0xA: c.vibSpeed = x; break;        // vibrato speed

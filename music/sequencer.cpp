@@ -106,6 +106,7 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
     // took away; one delayed by EDy acts on its tick (music/effects.cpp).
     bool delayed = cell.effect == 0xE && x == 0xD && y != 0;
     if (keyOffHere && !(delayed && !keyOffEffect)) trackerKeyOff(c, instrument);
+    // Nor does the volume column act before the delay's tick.
     // An instrument number beside K00 or a key-off note plays no instrument but gives the
     // playing sample's volume and panning back, so without a volume envelope the note fades
     // out in place of falling silent.
@@ -114,7 +115,7 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
       c.channelPanning = playing->panning;
       c.updateFlags |= updatePanning;
     }
-    volumeColumnRow(call, cell.volume);
+    if (!delayed) volumeColumnRow(call, cell.volume);
   } else {
     volumeColumnRow(call, cell.volume);
     if (keyOffHere) releaseNote(c);

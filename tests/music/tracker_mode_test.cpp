@@ -249,6 +249,14 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 0, 1) = XmCell{0, 0, 0, 0xE, 0xE1};
      },
      sounding, {0, 0, 0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    // A volume column slide beside EDy: the tracker's slides on the later ticks only, before
+    // the delay's tick too, and the delayed note (no instrument) keeps the volume slid to.
+    {"62 beside ED3",
+     [](XmModule& m) {
+       firstCell(m).volume = 0x30;
+       cellOf(m, 0, 1, 0) = XmCell{0, 0, 0x62, 0xE, 0xD3};
+     },
+     audibleVolume, {32, 32, 32, 32, 32, 32, 32, 30, 28, 30, 28, 26}, {32, 32, 32, 32, 32, 32, 32, 30, 28, 26, 24, 22}},
     // ED0: the viewer's holds the note back for good, the tracker's delays nothing.
     {"ED0 beside a note", [](XmModule& m) { firstCell(m).effect = 0xE, firstCell(m).param = 0xD0; }, sounding,
      {0, 0, 0}, {1, 1, 1}},
