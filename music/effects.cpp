@@ -40,9 +40,13 @@ void portaDownRow(EffectCall& call) {
   if (param(call)) call.channel.portaDownMemory = param(call);
 }
 
+// Beside the volume column's portamento the tracker ignores 3xx's parameter (the two then
+// step twice a tick at the column's speed).
+bool columnPorta(const EffectCall& call) { return call.song.mode == playTracker && call.cell.volume >= 0xF0; }
+
 void tonePortaRow(EffectCall& call) {
   Channel& c = call.channel;
-  if (param(call)) c.portaSpeed = param(call);
+  if (param(call) && !columnPorta(call)) c.portaSpeed = param(call);
   c.portaTarget = c.notePeriod;
   c.updateFlags &= uint8_t(~(updatePitch | updateTrigger));
 }

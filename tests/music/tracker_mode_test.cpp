@@ -257,6 +257,14 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{0, 0, 0x62, 0xE, 0xD3};
      },
      audibleVolume, {32, 32, 32, 32, 32, 32, 32, 30, 28, 30, 28, 26}, {32, 32, 32, 32, 32, 32, 32, 30, 28, 26, 24, 22}},
+    // The volume column's portamento beside 3xx: both step each tick, at 3xx's speed in the
+    // viewer's rules, at the column's in the tracker's (3xx's parameter ignored).
+    {"F1 beside 330",
+     [](XmModule& m) {
+       m.tempo = 2;
+       cellOf(m, 0, 1, 0) = XmCell{61, 0, 0xF1, 3, 0x30};
+     },
+     period, {4608, 4608, 4608, 4224}, {4608, 4608, 4608, 4480}},
     // ED0: the viewer's holds the note back for good, the tracker's delays nothing.
     {"ED0 beside a note", [](XmModule& m) { firstCell(m).effect = 0xE, firstCell(m).param = 0xD0; }, sounding,
      {0, 0, 0}, {1, 1, 1}},
