@@ -399,11 +399,13 @@ void trackerNoteDelayTick(EffectCall& call, int32_t tick) {
   Channel& c = call.channel;
   if (call.y >= call.song.speed || tick != call.y) return;
   if (call.cell.note >= 97) {
-    if (call.cell.instrument != 0) {
-      c.channelVolume = call.sample.volume;
-      c.channelPanning = call.sample.panning;
-    }
     trackerDelayedKeyOff(c, call.instrument);
+    // An instrument number then gives the playing sample's volume and panning back.
+    const Sample* playing = c.voice->sample && c.voice->sample != &silentSample ? c.voice->sample : &call.sample;
+    if (call.cell.instrument != 0) {
+      c.channelVolume = playing->volume;
+      c.channelPanning = playing->panning;
+    }
   } else {
     int32_t volume = c.channelVolume, panning = c.channelPanning;
     resetInstrument(c, call.sample);

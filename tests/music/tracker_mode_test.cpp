@@ -176,6 +176,15 @@ const ModeCase modeCases[] = {
      },
      [](Machine& m) -> int64_t { return m.channel(0).fadeoutVolume; }, {65536, 65536, 65536, 63536, 61536},
      {65536, 65536, 65536, 65536, 65536}},
+    // A key-off beside ED1 with an instrument number: the tracker mutes on the delay's tick,
+    // then the number gives the volume back.
+    {"key-off and an instrument beside ED1",
+     [](XmModule& m) {
+       m.tempo = 3;
+       firstCell(m).volume = 0x20;
+       cellOf(m, 0, 1, 0) = XmCell{xmKeyOff, 1, 0, 0xE, 0xD1};
+     },
+     heard, {1024, 1024, 1024, 0, 2048, 2048}, {1024, 1024, 1024, 1024, 2048, 2048}},
     // A key-off delayed by EDy: the viewer releases on tick 0 and plays the note again on the
     // delay's tick; the tracker mutes it on the delay's tick and does not release it.
     {"key-off beside ED1, muted",
