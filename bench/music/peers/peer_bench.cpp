@@ -5,8 +5,11 @@
 // processor time of each and the peers' times as multiples of quorvel's. The peers are
 // baselines only: nothing that ships links them.
 //
-//   quorvel-peer-bench [--rounds N] [--seconds S] [--path portable|sse2|avx2] [FILE.xm ...]
-// (default: the heroes modules, on the mixing path chosen at start)
+//   quorvel-peer-bench [--rounds N] [--seconds S] [--path portable|sse2|avx2] [--mode viewer|tracker]
+//                      [--once quorvel|libxmp|libopenmpt] [FILE.xm ...]
+// (default: the heroes modules, on the mixing path chosen at start, quorvel in viewer mode).
+// --once renders each module once with that player and prints only a checksum, for timing
+// whole processes from outside (the loading, the libraries' start and the exit included).
 #include <dirent.h>
 #include <libopenmpt/libopenmpt.h>
 #include <time.h>
@@ -47,9 +50,11 @@ void consume(const int16_t* samples, size_t count) {
 }
 
 // Each renderer: load the bytes, render frames, release; false when the module is refused.
+PlaybackMode quorvelMode = playViewer;
+
 bool renderQuorvel(const std::vector<uint8_t>& bytes, int64_t frames) {
   Player* player = offlineCreate();
-  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), memoryKind, playViewer) != moduleLoaded) {
+  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), memoryKind, quorvelMode) != moduleLoaded) {
     offlineRelease(player);
     return false;
   }
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
   int32_t rounds = 5;
   double musicSeconds = 120;
   std::vector<std::string> paths;
+  int32_t once = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
       rounds = std::atoi(argv[++i]);
@@ -129,8 +135,19 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: quorvel-peer-bench [--rounds N] [--seconds S] [--path portable|sse2|avx2] [FILE.xm ...]\n");
+    else if (!std::strcmp(argv[i], "--mode") && i + 1 < argc && (!std::strcmp(argv[i + 1], "viewer") || !std::strcmp(argv[i + 1], "tracker")))
+      quorvelMode = !std::strcmp(argv[++i], "tracker") ? playTracker : playViewer;
+    else if (!std::strcmp(argv[i], "--once") && i + 1 < argc) {
+      const char* name = argv[++i];
+      for (int32_t r = 0; r < rendererCount; ++r)
+        if (!std::strcmp(rendererNames[r], name)) once = r;
+      if (once < 0) {
+        std::fprintf(stderr, "quorvel-peer-bench: no player %s (quorvel, libxmp or libopenmpt)\n", name);
+        return 2;
+      }
+    } else if (argv[i][0] == '-') {
+      std::fprintf(stderr, "usage: quorvel-peer-bench [--rounds N] [--seconds S] [--path portable|sse2|avx2] "
+                           "[--mode viewer|tracker] [--once quorvel|libxmp|libopenmpt] [FILE.xm ...]\n");
       return 2;
     } else
       paths.push_back(argv[i]);
@@ -164,6 +181,15 @@ int main(int argc, char** argv) {
     modules.push_back(std::move(m));
   }
   int64_t frames = int64_t(musicSeconds * rate);
+  if (once >= 0) {
+    for (Module& m : modules)
+      if (!renderers[once](m.bytes, frames)) {
+        std::fprintf(stderr, "quorvel-peer-bench: %s refuses %s\n", rendererNames[once], m.name.c_str());
+        return 1;
+      }
+    std::printf("%llu\n", static_cast<unsigned long long>(consumed));
+    return 0;
+  }
   for (int32_t round = 0; round < rounds; ++round)
     for (Module& m : modules)
       for (int32_t k = 0; k < rendererCount; ++k) {
@@ -177,8 +203,8 @@ int main(int argc, char** argv) {
       }
 
   std::printf("%g s of each module at %d Hz, 16-bit stereo, linear interpolation; median processor time of %d rounds; "
-              "quorvel mixing path %s\n\n",
-              musicSeconds, rate, rounds, mixerPathInUse());
+              "quorvel mixing path %s, %s mode\n\n",
+              musicSeconds, rate, rounds, mixerPathInUse(), quorvelMode == playTracker ? "tracker" : "viewer");
   std::printf("| module | quorvel | libxmp | libopenmpt | libxmp / quorvel | libopenmpt / quorvel |\n");
   std::printf("|---|---|---|---|---|---|\n");
   std::vector<double> xmpRatios, openmptRatios;
