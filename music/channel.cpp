@@ -51,6 +51,7 @@ void resetInstrument(Channel& c, const Sample& sample) {
   c.volEnvDone = 0;
   c.panEnvDone = 0;
   c.tremorCount = 0;
+  c.retrigCount = 0;
   if ((c.waveControl >> 4) < 4) c.tremPos = 0;
   if ((c.waveControl & 0x0F) < 4) c.vibPos = 0;
   c.updateFlags |= updateVolume | updatePanning;

@@ -171,13 +171,16 @@ void trackerRetriggerStep(EffectCall& call) {
 }
 
 // The tracker keeps x and y apart (a 0 recalls that half) and counts the row's first tick
-// too, unless the volume column holds anything.
+// too, unless the volume column's value (the volume it sets, or its command's parameter) is
+// not 0.
 void multiRetriggerRow(EffectCall& call) {
   if (call.song.mode == playTracker) {
     Channel& c = call.channel;
     if (call.x) c.retrigVolume = call.x;
     if (call.y) c.retrigInterval = call.y;
-    if (call.cell.volume == 0) trackerRetriggerStep(call);
+    uint8_t v = call.cell.volume;
+    int32_t columnValue = v >= 0x10 && v <= 0x50 ? v - 0x10 : v & 0x0F;
+    if (columnValue == 0) trackerRetriggerStep(call);
     return;
   }
   if (!param(call)) return;

@@ -91,7 +91,6 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
     c.notePeriod = songNotePeriod(song, r, sample.finetune);
     if (!porta) c.period = c.notePeriod;
     c.updateFlags |= updateTrigger;
-    c.retrigCount = 0;  // Rxy counts from the note (the tracker's rules; the viewer's ignore it)
   }
   const Sample* playing = c.voice->sample && c.voice->sample != &silentSample ? c.voice->sample : &sample;
   if (cell.instrument != 0 && !offWithInstrument) resetInstrument(c, sample);

@@ -304,12 +304,15 @@ const ModeCase modeCases[] = {
      },
      audibleVolume, {32, 0, 32, 32, 32, 32, 32, 32, 32}, {32, 32, 0, 0, 0, 0, 32, 32, 32}},
     // Rxy: the viewer retriggers on the later ticks that are multiples of y; the tracker
-    // counts ticks from the note, the row's first one too unless the volume column holds
-    // anything, and retriggers at every y-th.
+    // counts ticks from the instrument number, the row's first one too unless the volume
+    // column's value (a volume set, or a command's parameter) is not 0, and retriggers at
+    // every y-th.
     {"R02 at speed 6", [](XmModule& m) { firstCell(m).effect = 27, firstCell(m).param = 0x02; }, voiceIndex,
      {0, 0, 32, 32, 0, 0}, {0, 32, 32, 0, 0, 32}},
     {"R02 beside a volume", [](XmModule& m) { firstCell(m).volume = 0x30, firstCell(m).effect = 27, firstCell(m).param = 0x02; },
      voiceIndex, {0, 0, 32, 32, 0, 0}, {0, 0, 32, 32, 0, 0}},
+    {"R02 beside panning C0", [](XmModule& m) { firstCell(m).volume = 0xC0, firstCell(m).effect = 27, firstCell(m).param = 0x02; },
+     voiceIndex, {0, 0, 32, 32, 0, 0}, {0, 32, 32, 0, 0, 32}},
     // EDy beside a pattern delay: the tracker plays the note again in every repetition.
     {"ED1 beside EE1 at speed 3",
      [](XmModule& m) {
