@@ -74,6 +74,7 @@ struct Channel {
   uint8_t fineVolUpMemory;    // the tracker's rules: EAy and EBy remember apart
   uint8_t fineVolDownMemory;
   uint8_t settingsIndex;      // the tracker's rules: the instrument whose envelopes and fade-out play
+  uint8_t glissando;          // the tracker's rules, linear table: E3y's y (portamento in semitones)
   uint8_t retrigCount;        // the tracker's rules: Rxy's ticks counted since its last retrigger
 };
 

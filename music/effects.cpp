@@ -232,6 +232,12 @@ void finePortaDownRow(EffectCall& call) {
   c.period = slidPeriod(c.period, 4 * int32_t(c.finePortaDownMemory));
 }
 
+// E3y: the tracker's tone portamento then sounds in whole semitones from its target (on the
+// linear table; the slide itself goes on in its steps).
+void glissandoRow(EffectCall& call) {
+  if (call.song.mode == playTracker && (call.song.flags & songLinearFlag)) call.channel.glissando = call.y;
+}
+
 void vibratoWaveformRow(EffectCall& call) { call.channel.waveControl = uint8_t((call.channel.waveControl & 0xF0) | call.y); }
 
 void setFinetuneRow(EffectCall& call) {
@@ -620,7 +626,7 @@ const EffectHandler extendedRowEffects[extendedEffectCount] = {
     nothing,             // E0y
     finePortaUpRow,      // E1y fine portamento up
     finePortaDownRow,    // E2y fine portamento down
-    nothing,             // E3y glissando control
+    glissandoRow,        // E3y glissando control (the tracker's rules)
     vibratoWaveformRow,  // E4y vibrato waveform
     setFinetuneRow,      // E5y set finetune
     patternLoopRow,      // E6y pattern loop
@@ -659,6 +665,11 @@ void portaStep(Channel& channel) {
     channel.period = channel.portaTarget - channel.period < s ? channel.portaTarget : channel.period + s;
   } else {
     channel.period = channel.period - channel.portaTarget < s ? channel.portaTarget : channel.period - s;
+  }
+  if (channel.glissando) {
+    int64_t d = int64_t(channel.period) - channel.portaTarget;
+    int64_t steps = d >= -32 ? (d + 32) / 64 : -((-d - 32 + 63) / 64);
+    channel.periodOffset = int32_t(d - 64 * steps);
   }
 }
 

@@ -274,6 +274,15 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{61, 0, 0xF1, 3, 0x30};
      },
      period, {4608, 4608, 4608, 4224}, {4608, 4608, 4608, 4480}},
+    // E31: the tracker's tone portamento sounds in whole semitones (the period goes on in
+    // steps of 32; the offset brings what sounds to the nearest semitone from the target).
+    {"E31, then 308",
+     [](XmModule& m) {
+       m.tempo = 3;
+       firstCell(m).effect = 0xE, firstCell(m).param = 0x31;
+       cellOf(m, 0, 1, 0) = XmCell{61, 0, 0, 3, 0x08};
+     },
+     periodOffset, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, -32, 0}},
     // ED0: the viewer's holds the note back for good, the tracker's delays nothing.
     {"ED0 beside a note", [](XmModule& m) { firstCell(m).effect = 0xE, firstCell(m).param = 0xD0; }, sounding,
      {0, 0, 0}, {1, 1, 1}},
