@@ -136,7 +136,19 @@ void globalVolumeSlideRow(EffectCall& call) {
   if (param(call)) call.song.globalSlideMemory = param(call);
 }
 
-void envelopePositionRow(EffectCall& call) { setVolumeEnvelopePosition(call.channel, call.instrument, param(call)); }
+void envelopePositionRow(EffectCall& call) {
+  Channel& c = call.channel;
+  const Instrument& in = call.instrument;
+  setVolumeEnvelopePosition(c, in, param(call));
+  // The tracker's Lxx onto a held note's sustain point holds it there.
+  bool sustain = (in.volumeType & envelopeOn) && (in.volumeType & envelopeSustain) && in.volumeSustain < in.volumePoints;
+  if (call.song.mode == playTracker && sustain && c.keyOff == 0 && in.volumeEnvelope[in.volumeSustain].x == param(call)) {
+    c.volEnvPoint = in.volumeSustain;
+    c.volEnvTick = param(call);
+    c.volEnvOut = in.volumeEnvelope[in.volumeSustain].y;
+    c.volEnvDone = 0;
+  }
+}
 
 void panningSlideRow(EffectCall& call) {
   if (!param(call)) return;

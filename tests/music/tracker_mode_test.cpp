@@ -340,6 +340,18 @@ const ModeCase modeCases[] = {
      },
      periodOffset, {0, 768, 0}, {0, 0, 60}},
     // An envelope of one point: off for the viewer, held at its value by the tracker.
+    // L00 onto a sustain point at tick 0: the tracker holds the note there; the viewer moves
+    // on to the next point.
+    {"L00 with the sustain at the first point",
+     [](XmModule& m) {
+       m.tempo = 1;
+       m.patterns[0].rows = 4;
+       withVolumeEnvelope(m, {{0, 64}, {4, 0}});
+       m.instruments[0].volumeEnvelope.type = xmEnvelopeOn | xmEnvelopeSustain;
+       firstCell(m).effect = 21;
+       cellOf(m, 0, 1, 0).effect = 21;
+     },
+     envelopeOut, {64, 64, 48, 32}, {64, 64, 64, 64}},
     {"envelope of one point", [](XmModule& m) { withVolumeEnvelope(m, {{0, 16}}); }, envelopeOut, {64, 64, 64},
      {16, 16, 16}},
     {"envelope of one point past tick 0", [](XmModule& m) { withVolumeEnvelope(m, {{5, 16}}); }, envelopeOut,
