@@ -438,6 +438,10 @@ void trackerNoteDelayTick(EffectCall& call, int32_t tick) {
     }
     c.period = c.notePeriod;
     c.updateFlags |= updateTrigger | updatePitch;
+    // The envelopes take their first step on this tick, as on a row's first.
+    const Instrument& in = settingsInstrument(call.song, c);
+    if (in.volumeType & envelopeOn) stepEnvelope(c, in, volumeEnvelopeKind);
+    if (in.panningType & envelopeOn) stepEnvelope(c, in, panningEnvelopeKind);
   }
   uint8_t v = call.cell.volume;
   if (v >= 0x10 && v <= 0x50) c.channelVolume = v - 0x10;

@@ -93,7 +93,9 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
     c.updateFlags |= updateTrigger;
   }
   const Sample* playing = c.voice->sample && c.voice->sample != &silentSample ? c.voice->sample : &sample;
-  if (cell.instrument != 0 && !offWithInstrument) resetInstrument(c, sample);
+  // The tracker plays a cell beside EDy (y > 0) on the delay's tick, its instrument too.
+  bool delayed = song.mode == playTracker && cell.effect == 0xE && x == 0xD && y != 0;
+  if (cell.instrument != 0 && !offWithInstrument && !delayed) resetInstrument(c, sample);
   EffectCall call{song, c, cell, x, y, sample, instrument, savedPeriod, savedVolume, savedPanning, jumpSeen};
   bool tracker = song.mode == playTracker;
   // Kxx: the viewer releases on this tick whatever xx is; the tracker only for K00 (a later
@@ -103,7 +105,6 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
   if (tracker) {
     // The tracker's key-off comes before the volume column, which may set the volume it
     // took away; one delayed by EDy acts on its tick (music/effects.cpp).
-    bool delayed = cell.effect == 0xE && x == 0xD && y != 0;
     if (keyOffHere && !(delayed && !keyOffEffect)) trackerKeyOff(c, instrument);
     // Nor does the volume column act before the delay's tick.
     // An instrument number beside K00 or a key-off note plays no instrument but gives the

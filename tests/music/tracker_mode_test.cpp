@@ -283,6 +283,15 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{61, 0, 0, 3, 0x08};
      },
      periodOffset, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, -32, 0}},
+    // An instrument number beside ED2: the viewer starts the envelope again on tick 0, the
+    // tracker on the delay's tick, where the envelope takes its first step.
+    {"an instrument beside ED2",
+     [](XmModule& m) {
+       m.tempo = 4;
+       withVolumeEnvelope(m, {{0, 64}, {4, 0}});
+       cellOf(m, 0, 1, 0) = XmCell{0, 1, 0, 0xE, 0xD2};
+     },
+     envelopeOut, {64, 48, 32, 16, 64, 48, 64, 64}, {64, 48, 32, 16, 0, 0, 64, 48}},
     // ED0: the viewer's holds the note back for good, the tracker's delays nothing.
     {"ED0 beside a note", [](XmModule& m) { firstCell(m).effect = 0xE, firstCell(m).param = 0xD0; }, sounding,
      {0, 0, 0}, {1, 1, 1}},
