@@ -2,8 +2,9 @@
 // passes: quorvel in tracker mode and in viewer mode, libxmp and libopenmpt. A developer's
 // measure, not a timed test and never shipped: the two libraries are references here.
 //
-//   quorvel-ft2-suite [--verbose] [FOLDER]   (default /work/shared/ft2-suite; prints
-//                                             nothing and exits 0 when it is not there)
+//   quorvel-ft2-suite [--verbose] [--markdown] [FOLDER]
+//     (default /work/shared/ft2-suite; says so and exits 0 when it is not there; --verbose
+//     prints each figure beside its verdict, --markdown the table as Markdown)
 //
 // Every module is rendered at 44100 Hz, 16-bit stereo, linear interpolation, for the length
 // of its first pass as libopenmpt plays it (at most two minutes), and judged by its kind:
@@ -280,12 +281,14 @@ bool passes(Kind kind, double value) {
 
 int main(int argc, char** argv) {
   std::string folder = "/work/shared/ft2-suite";
-  bool verbose = false;
+  bool verbose = false, markdown = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--verbose") == 0)
       verbose = true;
+    else if (std::strcmp(argv[i], "--markdown") == 0)
+      markdown = true;
     else if (argv[i][0] == '-') {
-      std::fprintf(stderr, "usage: quorvel-ft2-suite [--verbose] [FOLDER]\n");
+      std::fprintf(stderr, "usage: quorvel-ft2-suite [--verbose] [--markdown] [FOLDER]\n");
       return 2;
     } else
       folder = argv[i];
@@ -306,7 +309,11 @@ int main(int argc, char** argv) {
 
   const char* players[] = {"tracker", "viewer", "libxmp", "libopenmpt"};
   int passed[4] = {};
-  std::printf("%-28s %-9s %13s %13s %13s %13s\n", "module", "judged by", players[0], players[1], players[2], players[3]);
+  if (markdown)
+    std::printf("| module | judged by | %s | %s | %s | %s |\n|---|---|---|---|---|---|\n", players[0], players[1], players[2],
+                players[3]);
+  else
+    std::printf("%-28s %-9s %13s %13s %13s %13s\n", "module", "judged by", players[0], players[1], players[2], players[3]);
   for (const std::string& name : names) {
     std::vector<uint8_t> bytes;
     Pcm openmpt, renders[4];
@@ -319,7 +326,11 @@ int main(int argc, char** argv) {
     bool played[4] = {renderQuorvel(bytes, playTracker, frames, renders[0]),
                       renderQuorvel(bytes, playViewer, frames, renders[1]), renderXmp(bytes, frames, renders[2]), true};
     renders[3] = openmpt;
-    std::printf("%-28s %-9s", name.c_str(), kind == quiet ? "quiet" : kind == paired ? "left/right" : "libopenmpt");
+    const char* judge = kind == quiet ? "quiet" : kind == paired ? "left/right" : "libopenmpt";
+    if (markdown)
+      std::printf("| %s | %s |", name.c_str(), judge);
+    else
+      std::printf("%-28s %-9s", name.c_str(), judge);
     for (int p = 0; p < 4; ++p) {
       bool ok = false;
       double value = 0;
@@ -328,15 +339,24 @@ int main(int argc, char** argv) {
         ok = passes(kind, value);
       }
       passed[p] += ok;
-      if (verbose)
+      if (markdown && verbose)
+        std::printf(" %.2f %s |", value, ok ? "pass" : "**fail**");
+      else if (markdown)
+        std::printf(" %s |", ok ? "pass" : "**fail**");
+      else if (verbose)
         std::printf(" %7.2f %-5s", value, ok ? "pass" : "FAIL");
       else
         std::printf(" %13s", ok ? "pass" : "FAIL");
     }
     std::printf("\n");
   }
-  std::printf("%-28s %-9s", "passed", "");
-  for (int p = 0; p < 4; ++p) std::printf(" %10d/%zu", passed[p], names.size());
+  if (markdown) {
+    std::printf("| passed | |");
+    for (int p = 0; p < 4; ++p) std::printf(" %d of %zu |", passed[p], names.size());
+  } else {
+    std::printf("%-28s %-9s", "passed", "");
+    for (int p = 0; p < 4; ++p) std::printf(" %10d/%zu", passed[p], names.size());
+  }
   std::printf("\n");
   return 0;
 }
