@@ -374,8 +374,28 @@ void arpeggioTick(EffectCall& call) {
   c.updateFlags |= updatePitch;
 }
 
+// The tracker's linear slides on its 16-bit period: up stops at 1; down stops at 31999 when
+// it lands in 32000..32767, and past that (a 16-bit sign) slides on and wraps at 65536.
+bool trackerLinear(const EffectCall& call) {
+  return call.song.mode == playTracker && (call.song.flags & songLinearFlag);
+}
+
+int32_t trackerSlidPeriod(int32_t period, int32_t change) {
+  int32_t p = (period + change) & 0xFFFF;
+  int16_t sign = int16_t(uint16_t(p));
+  if (change < 0 && sign < 1) return 1;
+  if (change > 0 && sign >= 32000) return 31999;
+  return p;
+}
+
 void portaUpTick(EffectCall& call) {
   Channel& c = call.channel;
+  if (trackerLinear(call)) {
+    c.period = trackerSlidPeriod(c.period, -4 * int32_t(c.portaUpMemory));
+    c.periodOffset = 0;
+    c.updateFlags |= updatePitch;
+    return;
+  }
   c.period = slidPeriod(c.period, -4 * int32_t(c.portaUpMemory));
   if (c.period < lowestPortaUpPeriod) c.period = lowestPortaUpPeriod;
   c.periodOffset = 0;
@@ -384,7 +404,8 @@ void portaUpTick(EffectCall& call) {
 
 void portaDownTick(EffectCall& call) {
   Channel& c = call.channel;
-  c.period = slidPeriod(c.period, 4 * int32_t(c.portaDownMemory));
+  c.period = trackerLinear(call) ? trackerSlidPeriod(c.period, 4 * int32_t(c.portaDownMemory))
+                                 : slidPeriod(c.period, 4 * int32_t(c.portaDownMemory));
   c.periodOffset = 0;
   c.updateFlags |= updatePitch;
 }

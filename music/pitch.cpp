@@ -207,9 +207,16 @@ uint64_t trackerPeriodStep(const Song& song, int32_t period, int32_t periodOffse
   int64_t sum = int64_t(period) + periodOffset;
   if (sum == 0) return 0;
   double frequency;
-  if (song.flags & songLinearFlag)
-    frequency = linearPower(4608 - int64_t(period) + periodOffset) * trackerLinearBase;
-  else
+  if (song.flags & songLinearFlag) {
+    // The tracker's periods are 16 bits: a slide down past 65535 wraps, and a period far
+    // below the notes' (an inverse past 15 octaves) shifts its octave round by 32.
+    int64_t held = (int64_t(period) - periodOffset) & 0xFFFF;
+    if (held == 0) return 0;
+    int64_t inverse = (9216 - held) & 0xFFFF;
+    int64_t octaves = (14 - inverse / 768) & 31;
+    frequency = linearPower(768 * (8 - octaves) + inverse % 768) * trackerLinearBase;
+  } else
+    
     frequency = trackerAmigaClock / double(sum);
   // Negative (an Amiga period slid below 0), too low, or too high to step through a sample
   // (an octave above 2^31 Hz is no sound either): the lowest frequency.

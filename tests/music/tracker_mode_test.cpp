@@ -427,6 +427,44 @@ TEST(TrackerMode, FullVolumeRendersAsLoudAsTheViewerAtTheCentre) {
 // A global volume slide on one channel: the tracker hands each tick's global volume to
 // every channel at once, the viewer only with the channel's own next volume change (here
 // the next row's first tick).
+// The tracker's linear periods are 16 bits: a period slid past 65535 wraps, and one far
+// below the notes' plays an octave-shifted pitch (its inverse past 15 octaves shifts round
+// by 32), as the tracker's own table lookup does; the viewer follows the curve.
+TEST(TrackerMode, LinearPeriodsWrapAt16Bits) {
+  XmModule module = basicModule(1, 2);
+  Machine m;
+  ASSERT_TRUE(m.load(module, playTracker));
+  auto hertz = [&](int32_t period) {
+    return double(trackerPeriodStep(m.song(), period, 0)) * outputRate / 4294967296.0;
+  };
+  EXPECT_NEAR(hertz(4608), 8363, 0.001);
+  EXPECT_NEAR(hertz(4608 + 65536), 8363, 0.001);
+  EXPECT_NEAR(hertz(14848), 8363.0 * 256, 0.01);  // 10240 below C-4: the shift wraps to 0
+  EXPECT_NEAR(hertz(9216), 8363.0 / 64, 0.001);   // the last period on the curve
+}
+
+// Portamento down on the linear table: the tracker's 16-bit period stops at 31999 when a
+// step lands in 32000..32767, and slides on from there (the viewer's has no stop).
+TEST(TrackerMode, PortamentoDownStopsOnceAt31999) {
+  for (PlaybackMode mode : {playViewer, playTracker}) {
+    XmModule module = basicModule(1, 2);
+    module.tempo = 31;
+    cellOf(module, 0, 0, 0) = XmCell{1, 1, 0, 0, 0};  // C-0: period 7680
+    cellOf(module, 0, 1, 0) = XmCell{0, 0, 0, 2, 0xFF};
+    Machine m;
+    ASSERT_TRUE(m.load(module, mode));
+    m.ticks(31);
+    std::vector<int64_t> periods;
+    for (int32_t tick = 0; tick <= 30; ++tick) {
+      m.tick();
+      if (tick == 23 || tick == 24 || tick == 25 || tick == 30) periods.push_back(m.channel(0).period);
+    }
+    std::vector<int64_t> expected = mode == playTracker ? std::vector<int64_t>{31140, 31999, 33019, 38119}
+                                                        : std::vector<int64_t>{31140, 32160, 33180, 38280};
+    EXPECT_EQ(periods, expected) << (mode == playTracker ? "tracker" : "viewer");
+  }
+}
+
 TEST(TrackerMode, GlobalVolumeReachesEveryChannel) {
   XmModule module = basicModule(2, 4);
   cellOf(module, 0, 0, 0) = XmCell{49, 1, 0x50, 0, 0};
