@@ -428,7 +428,7 @@ void vibratoVolumeSlideTick(EffectCall& call) {
   volumeSlide(call.channel);
 }
 
-void tremoloTick(EffectCall& call) { applyTremolo(call.channel); }
+void tremoloTick(EffectCall& call) { applyTremolo(call.channel, call.song.mode == playTracker); }
 
 void volumeSlideTick(EffectCall& call) { volumeSlide(call.channel); }
 

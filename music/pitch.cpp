@@ -161,11 +161,14 @@ void advanceVibrato(Channel& channel) {
   channel.vibPos = int8_t(q);
 }
 
-void applyTremolo(Channel& channel) {
+void applyTremolo(Channel& channel, bool rampByVibrato) {
   int32_t q = channel.tremPos;
   int32_t a;
+  // The ramp falls in the cycle's second half: by the tremolo's own position, or (the
+  // tracker's rules, rampByVibrato) by the vibrato's.
+  bool falling = rampByVibrato ? channel.vibPos < 0 : q < 0;
   switch ((channel.waveControl >> 4) & 0x03) {
-    case 1: a = q >= 0 ? q * 8 : 255 - ((q * 8) & 255); break;
+    case 1: a = falling ? 255 - ((q * 8) & 255) : (q * 8) & 255; break;
     case 2: a = 255; break;
     default: a = roundEven(std::fabs(256.0 * waveformSine(q))); break;
   }

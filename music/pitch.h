@@ -21,7 +21,7 @@ void applyVibrato(Channel& channel);
 // Vibrato advance: vibPos += vibSpeed, kept to -32..31.
 void advanceVibrato(Channel& channel);
 // Volume offset from tremPos and tremDepth; moves tremPos; sets the volume bit.
-void applyTremolo(Channel& channel);
+void applyTremolo(Channel& channel, bool rampByVibrato = false);
 // Playback step (32.32) of a frequency in Hz at 44100 frames per second.
 uint64_t stepForFrequency(int32_t frequency);
 // The frequency in Hz of period + periodOffset in the song's model, or 0 when that sum is

@@ -73,8 +73,10 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
   int32_t savedVolume = c.channelVolume;
   int32_t savedPanning = c.channelPanning;
   if (cell.effect != effectTremolo && c.lastEffect == effectTremolo) c.channelVolume += c.volumeOffset;
+  // The tracker's tremolo leaves a row's first tick as the tick before left it.
+  bool tremoloHeld = song.mode == playTracker && cell.effect == effectTremolo && c.lastEffect == effectTremolo && !setsVolume(cell);
   c.lastEffect = cell.effect;
-  c.volumeOffset = 0;
+  if (!tremoloHeld) c.volumeOffset = 0;
   // So with the tracker's tremor: one that ends on a silent tick leaves the note muted
   // until a command sets or slides the volume.
   if (song.mode == playTracker) {

@@ -274,6 +274,15 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{61, 0, 0xF1, 3, 0x30};
      },
      period, {4608, 4608, 4608, 4224}, {4608, 4608, 4608, 4480}},
+    // A tremolo row after a tremolo row: the tracker leaves its first tick as the tick
+    // before left it; the viewer plays it at the plain volume.
+    {"748, then 700",
+     [](XmModule& m) {
+       m.tempo = 3;
+       firstCell(m).effect = 7, firstCell(m).param = 0x48;
+       cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 7, 0};
+     },
+     audibleVolume, {32, 32, 44, 32, 54, 61}, {32, 32, 44, 44, 54, 61}},
     // E31: the tracker's tone portamento sounds in whole semitones (the period goes on in
     // steps of 32; the offset brings what sounds to the nearest semitone from the target).
     {"E31, then 308",
