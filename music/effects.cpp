@@ -782,8 +782,8 @@ void volumeColumnTick(EffectCall& call, uint8_t volume) {
       c.channelVolume += x;
       c.updateFlags |= updateVolume;
       break;
-    case 0xB:  // vibrato
-      c.vibDepth = x;
+    case 0xB:  // vibrato (beside 4xy with y > 0, the tracker takes 4xy's depth)
+      if (!(call.song.mode == playTracker && call.cell.effect == effectVibrato && (call.cell.param & 0x0F))) c.vibDepth = x;
       applyVibrato(c);
       advanceVibrato(c);
       break;

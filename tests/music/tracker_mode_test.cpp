@@ -283,6 +283,14 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 7, 0};
      },
      audibleVolume, {32, 32, 44, 32, 54, 61}, {32, 32, 44, 44, 54, 61}},
+    // Vibrato in both columns: the waveform moves twice a tick in both modes; the tracker
+    // takes the depth of 4xy where y is not 0, the viewer the volume column's.
+    {"B8 beside 41F",
+     [](XmModule& m) {
+       m.tempo = 3;
+       firstCell(m).volume = 0xB8, firstCell(m).effect = 4, firstCell(m).param = 0x1F;
+     },
+     periodOffset, {0, -4, -16}, {0, -8, -32}},
     // E31: the tracker's tone portamento sounds in whole semitones (the period goes on in
     // steps of 32; the offset brings what sounds to the nearest semitone from the target).
     {"E31, then 308",
