@@ -11,7 +11,7 @@ namespace {
 // Steps that several effects share.
 int32_t retriggerVolume(uint8_t code, int32_t v);
 void volumeSlide(Channel& channel);
-void portaStep(Channel& channel);
+void portaStep(Channel& channel, bool tracker);
 bool tremorStep(Channel& channel);  // true when this tick is silent
 
 // Periods move by slides without a limit of their own; they are kept within this, which
@@ -44,10 +44,17 @@ void portaDownRow(EffectCall& call) {
 // step twice a tick at the column's speed).
 bool columnPorta(const EffectCall& call) { return call.song.mode == playTracker && call.cell.volume >= 0xF0; }
 
+// The tracker's portamento target is set only by a note beside the portamento; the viewer's
+// is the last note's.
+void takePortaTarget(EffectCall& call) {
+  bool note = call.cell.note >= 1 && call.cell.note <= noteCount;
+  if (call.song.mode != playTracker || note) call.channel.portaTarget = call.channel.notePeriod;
+}
+
 void tonePortaRow(EffectCall& call) {
   Channel& c = call.channel;
   if (param(call) && !columnPorta(call)) c.portaSpeed = param(call);
-  c.portaTarget = c.notePeriod;
+  takePortaTarget(call);
   c.updateFlags &= uint8_t(~(updatePitch | updateTrigger));
 }
 
@@ -60,7 +67,7 @@ void vibratoRow(EffectCall& call) {
 void tonePortaVolumeSlideRow(EffectCall& call) {
   Channel& c = call.channel;
   if (param(call)) c.volSlideMemory = param(call);
-  c.portaTarget = c.notePeriod;
+  takePortaTarget(call);
   c.updateFlags &= uint8_t(~(updatePitch | updateTrigger));
 }
 
@@ -410,7 +417,7 @@ void portaDownTick(EffectCall& call) {
   c.updateFlags |= updatePitch;
 }
 
-void tonePortaTick(EffectCall& call) { portaStep(call.channel); }
+void tonePortaTick(EffectCall& call) { portaStep(call.channel, call.song.mode == playTracker); }
 
 void vibratoTick(EffectCall& call) {
   applyVibrato(call.channel);
@@ -418,7 +425,7 @@ void vibratoTick(EffectCall& call) {
 }
 
 void tonePortaVolumeSlideTick(EffectCall& call) {
-  portaStep(call.channel);
+  portaStep(call.channel, call.song.mode == playTracker);
   volumeSlide(call.channel);
 }
 
@@ -694,7 +701,9 @@ void volumeSlide(Channel& channel) {
 
 namespace {
 
-void portaStep(Channel& channel) {
+// The tracker's portamento without a target yet (no note beside one so far) does nothing.
+void portaStep(Channel& channel, bool tracker) {
+  if (tracker && channel.portaTarget == 0) return;
   channel.periodOffset = 0;
   channel.updateFlags |= updatePitch;
   int32_t s = int32_t(channel.portaSpeed) * 4;
@@ -764,7 +773,7 @@ void volumeColumnRow(EffectCall& call, uint8_t volume) {
     case 0xF:                                       // tone portamento
       if (x) c.portaSpeed = uint8_t(x * 16);
       c.updateFlags &= uint8_t(~updateTrigger);
-      c.portaTarget = c.notePeriod;
+      takePortaTarget(call);
       break;
     default: break;  // 0x00..0x0F and 0x51..0x5F do nothing
   }
@@ -789,7 +798,7 @@ void volumeColumnTick(EffectCall& call, uint8_t volume) {
       break;
     case 0xD: slidePanning(c, -int32_t(x)); break;  // panning slide left
     case 0xE: slidePanning(c, x); break;            // panning slide right
-    case 0xF: portaStep(c); break;                  // tone portamento
+    case 0xF: portaStep(c, call.song.mode == playTracker); break;  // tone portamento
     default: break;
   }
 }

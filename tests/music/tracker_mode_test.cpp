@@ -291,6 +291,17 @@ const ModeCase modeCases[] = {
        firstCell(m).volume = 0xB8, firstCell(m).effect = 4, firstCell(m).param = 0x1F;
      },
      periodOffset, {0, -4, -16}, {0, -8, -32}},
+    // A tone portamento without a note: the viewer glides to the last note played, the
+    // tracker to the last note played beside a portamento.
+    {"300 after a plain note",
+     [](XmModule& m) {
+       m.tempo = 2;
+       m.patterns[0].rows = 4;
+       cellOf(m, 0, 1, 0) = XmCell{61, 0, 0, 3, 0x10};
+       cellOf(m, 0, 2, 0) = XmCell{49, 0, 0, 0, 0};
+       cellOf(m, 0, 3, 0) = XmCell{0, 0, 0, 3, 0};
+     },
+     period, {4608, 4608, 4608, 4544, 4608, 4608, 4608, 4608}, {4608, 4608, 4608, 4544, 4608, 4608, 4608, 4544}},
     // E31: the tracker's tone portamento sounds in whole semitones (the period goes on in
     // steps of 32; the offset brings what sounds to the nearest semitone from the target).
     {"E31, then 308",
