@@ -50,11 +50,21 @@ void fadeOut(Channel& c, const Instrument& instrument) {
 }
 
 void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& written, bool& jumpSeen) {
-  // The tracker's K00 ignores the note and the instrument beside it.
-  PatternCell keyOffCell = written;
+  // The tracker's K00 ignores the note and the instrument beside it, and the tracker
+  // ignores a note whose sample's relative note takes it out of its ten octaves (the
+  // instrument number beside it stays).
+  PatternCell trackerCell = written;
   bool k00 = song.mode == playTracker && written.effect == effectKeyOff && written.param == 0;
-  if (k00) keyOffCell.note = keyOffCell.instrument = 0;
-  const PatternCell& cell = k00 ? keyOffCell : written;
+  if (k00) trackerCell.note = trackerCell.instrument = 0;
+  if (song.mode == playTracker && trackerCell.note >= 1 && trackerCell.note <= noteCount) {
+    Channel probe = c;
+    if (trackerCell.instrument >= 1 && trackerCell.instrument <= 128) probe.instrumentIndex = uint8_t(trackerCell.instrument - 1);
+    probe.keyNote = uint8_t(trackerCell.note - 1);
+    int32_t real = trackerCell.note + channelSample(channelInstrument(song, probe), probe).relativeNote;
+    if (real < 1 || real >= 120) trackerCell.note = 0;
+  }
+  bool rewritten = trackerCell.note != written.note || trackerCell.instrument != written.instrument;
+  const PatternCell& cell = rewritten ? trackerCell : written;
   uint8_t x = cell.param >> 4;
   uint8_t y = cell.param & 0x0F;
   bool porta = isPortaCell(cell);

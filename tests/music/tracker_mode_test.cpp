@@ -302,6 +302,14 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 3, 0) = XmCell{0, 0, 0, 3, 0};
      },
      period, {4608, 4608, 4608, 4544, 4608, 4608, 4608, 4608}, {4608, 4608, 4608, 4544, 4608, 4608, 4608, 4544}},
+    // A note its sample's relative note takes past the tenth octave: the tracker ignores it.
+    {"note 96 at relative note 30",
+     [](XmModule& m) {
+       m.tempo = 1;
+       m.instruments[0].samples[0].relativeNote = 30;
+       cellOf(m, 0, 1, 0) = XmCell{96, 0, 0, 0, 0};
+     },
+     period, {2688, -320}, {2688, 2688}},
     // E31: the tracker's tone portamento sounds in whole semitones (the period goes on in
     // steps of 32; the offset brings what sounds to the nearest semitone from the target).
     {"E31, then 308",
