@@ -747,6 +747,19 @@ void slidePanning(Channel& channel, int32_t change) {
   channel.channelPanning = int32_t(result);
   channel.updateFlags |= updatePanning;
 }
+// The tracker's volume column panning slides stay within 0..255, and D0 (left by 0) takes
+// the panning to 0: the tracker adds 256 - x and keeps only a sum that overflows.
+void trackerColumnPanSlide(Channel& channel, int32_t x, bool right) {
+  int32_t p = channel.channelPanning < 0 ? 0 : channel.channelPanning > 255 ? 255 : channel.channelPanning;
+  if (right) {
+    p = p + x > 255 ? 255 : p + x;
+  } else {
+    int32_t sum = p + ((256 - x) & 0xFF);
+    p = sum < 256 ? 0 : sum - 256;
+  }
+  channel.channelPanning = p;
+  channel.updateFlags |= updatePanning;
+}
 }  // namespace
 
 void volumeColumnRow(EffectCall& call, uint8_t volume) {
@@ -796,8 +809,18 @@ void volumeColumnTick(EffectCall& call, uint8_t volume) {
       applyVibrato(c);
       advanceVibrato(c);
       break;
-    case 0xD: slidePanning(c, -int32_t(x)); break;  // panning slide left
-    case 0xE: slidePanning(c, x); break;            // panning slide right
+    case 0xD:  // panning slide left
+      if (call.song.mode == playTracker)
+        trackerColumnPanSlide(c, x, false);
+      else
+        slidePanning(c, -int32_t(x));
+      break;
+    case 0xE:  // panning slide right
+      if (call.song.mode == playTracker)
+        trackerColumnPanSlide(c, x, true);
+      else
+        slidePanning(c, x);
+      break;
     case 0xF: portaStep(c, call.song.mode == playTracker); break;  // tone portamento
     default: break;
   }

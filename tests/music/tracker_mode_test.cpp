@@ -310,6 +310,14 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{96, 0, 0, 0, 0};
      },
      period, {2688, -320}, {2688, 2688}},
+    // The volume column's panning slides: the tracker's stay within 0..255, and D0 (left by
+    // 0) takes the panning to 0 on the later ticks; E0 does nothing in both.
+    {"D0", [](XmModule& m) { m.tempo = 3, firstCell(m).volume = 0xD0; },
+     [](Machine& m) -> int64_t { return m.channel(0).channelPanning; }, {128, 128, 128}, {128, 0, 0}},
+    {"E0", [](XmModule& m) { m.tempo = 3, firstCell(m).volume = 0xE0; },
+     [](Machine& m) -> int64_t { return m.channel(0).channelPanning; }, {128, 128, 128}, {128, 128, 128}},
+    {"D8 from panning 4", [](XmModule& m) { m.tempo = 3, firstCell(m).volume = 0xD8, firstCell(m).effect = 8, firstCell(m).param = 4; },
+     [](Machine& m) -> int64_t { return m.channel(0).channelPanning; }, {4, -4, -12}, {4, 0, 0}},
     // E31: the tracker's tone portamento sounds in whole semitones (the period goes on in
     // steps of 32; the offset brings what sounds to the nearest semitone from the target).
     {"E31, then 308",
