@@ -9,6 +9,7 @@
 #include "issue/module.h"
 #include "issue/picture.h"
 #include "issue/text.h"
+#include "platform/error_text.h"
 #include "platform/file.h"
 #include "render/font.h"
 
@@ -78,7 +79,7 @@ std::string notAFile(const char* name, FileOpenResult result, int error) {
     case fileIsDevice: return "is a device, not a file";
     case fileLinkLoop: return "is a symbolic link loop, not a file";
     case fileLinkBroken: return "is a symbolic link whose target is missing";
-    default: return problemText("cannot be read: %s", std::strerror(error));
+    default: return problemText("cannot be read: %s", errorText(error));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "issue/runtime.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/error_text.h"
 #include "platform/headless/control.h"
 #include "platform/headless/audio_control.h"
 #include "platform/keys.h"
@@ -65,7 +66,7 @@ void writeShot(const HeadlessFrame& frame, const std::string& path) {
     }
   }
   if (!writePng(path.c_str(), rgb.data(), frame.width, frame.height)) {
-    std::fprintf(stderr, "quorvel-capture: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "quorvel-capture: cannot write %s: %s\n", path.c_str(), errorText(errno));
     run.failed = true;
     return;
   }
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
     headlessAudioReset();
     headlessAudioSetMode(headlessAudioManual);
     if (!headlessAudioRecordToWav(audioPath)) {
-      std::fprintf(stderr, "quorvel-capture: cannot write %s: %s\n", audioPath, std::strerror(errno));
+      std::fprintf(stderr, "quorvel-capture: cannot write %s: %s\n", audioPath, errorText(errno));
       return 1;
     }
   }
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
   int code = runViewer(viewer);
 
   if (audioPath && !headlessAudioFinishWav()) {
-    std::fprintf(stderr, "quorvel-capture: cannot write %s: %s\n", audioPath, std::strerror(errno));
+    std::fprintf(stderr, "quorvel-capture: cannot write %s: %s\n", audioPath, errorText(errno));
     // What was written is not the whole recording; a device or pipe is left alone.
     struct stat info;
     if (stat(audioPath, &info) == 0 && S_ISREG(info.st_mode)) std::remove(audioPath);
