@@ -2,8 +2,10 @@
 # Sets up a fresh Debian machine and builds:
 #   tools/setup.sh run    installs what the viewer needs, builds it and runs it
 #   tools/setup.sh test   installs what the tests need, builds everything and runs the tests
-#   tools/setup.sh web    installs emscripten and builds the browser version into build-web/
-#   tools/setup.sh web-test  the same, then the browser version's tests (node and Chromium)
+#   tools/setup.sh web    installs emscripten and builds the browser version: the page, one
+#                         file, in build-web/site/index.html
+#   tools/setup.sh web-test  the same and the capture tool for node, then the browser
+#                         version's tests (node and Chromium)
 #   tools/setup.sh windows  installs the MinGW-w64 cross compiler and builds the Windows
 #                           programs into build-windows/ with build-windows/quorvel-windows-x86_64.zip
 #   tools/setup.sh windows-test  the same, then their tests under wine
@@ -64,15 +66,23 @@ if [ "$mode" = web ] || [ "$mode" = web-test ]; then
   # The issue is checked and embedded by the native quorvel-embed.
   [ -f build/CMakeCache.txt ] ||
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUORVEL_BENCHMARKS=OFF
-  ninja -C build quorvel-embed quorvel-capture
-  [ -f build-web/build/CMakeCache.txt ] ||
-    emcmake cmake -S . -B build-web/build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON \
+  ninja -C build quorvel-embed quorvel-capture quorvel-xm
+  # Two build trees: the page (build-web/site/index.html, the one file to host, and the
+  # variant page in build-web/variants/) and the capture tool for node (build-web/node/),
+  # which needs shared memory for the player's thread where the page has none.
+  [ -f build-web/tree-page/CMakeCache.txt ] ||
+    emcmake cmake -S . -B build-web/tree-page -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON \
       -DQUORVEL_HOST_EMBED="$PWD/build/bin/quorvel-embed" -DQUORVEL_WEB_OUTPUT="$PWD/build-web"
-  ninja -C build-web/build
+  ninja -C build-web/tree-page
   if [ "$mode" = web ]; then
-    echo "Built build-web/. Serve it with: tools/serve-web   (then open http://127.0.0.1:8000/)"
+    echo "Built build-web/site/index.html: the whole page in one file. Open it, put it on any web host,"
+    echo "or serve it here with: tools/serve-web   (then open http://127.0.0.1:8000/)"
     exit 0
   fi
+  [ -f build-web/tree-node/CMakeCache.txt ] ||
+    emcmake cmake -S . -B build-web/tree-node -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON \
+      -DQUORVEL_HOST_EMBED="$PWD/build/bin/quorvel-embed" -DQUORVEL_WEB_OUTPUT="$PWD/build-web" -DQUORVEL_WEB_NODE=ON
+  ninja -C build-web/tree-node
   tests/web/run.sh
   exit 0
 fi

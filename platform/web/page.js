@@ -1,7 +1,10 @@
 // The page's side of the browser backend: the question dialog, the canvas and its scaling,
 // the page's key, mouse and visibility events queued for the message pump (window.cpp), the
-// audio context and the worklet node that plays the sound device's loop (audio.cpp). This
-// file runs before the program starts; the player's worker loads it too, and skips it.
+// audio context and the worklet node in which the music player runs (worklet.js, fed by
+// apps/quorvel/web_music.cpp). This file runs before the program starts. The page is one
+// self-contained file: the worklet's code and the player's WebAssembly are in it as text
+// (the script elements quorvel-worklet and quorvel-player), so nothing is fetched and the
+// page works from any static host and from the file system.
 var quorvelPage = (function () {
   if (typeof document === "undefined") return null;
 
@@ -21,7 +24,7 @@ var quorvelPage = (function () {
     worklet: null,  // the promise of the worklet's module
     workletLoaded: false,
     node: null,
-    control: 0,     // address of the sound device's control record
+    music: { playing: false, paused: false, played: 0, starts: 0, checksum: 0, checked: 0 },  // as the worklet last reported
     fullScreenAsked: false,
     // Where the browser drives the frame loop (Module.quorvelDriven), the page asks the
     // question before the program starts, and keeps the answer here for it.
@@ -30,13 +33,6 @@ var quorvelPage = (function () {
     frames: 0,
     timing: {},     // milliseconds since the page started loading
   };
-
-  if (typeof SharedArrayBuffer === "undefined" || !self.crossOriginIsolated) {
-    var note = document.getElementById("loading");
-    if (note) note.textContent = "This page needs its server's cross-origin isolation headers " +
-      "(Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp); " +
-      "tools/serve-web sends them.";
-  }
 
   // KeyboardEvent.code to the virtual-key codes the program polls.
   var namedKeys = {
@@ -149,7 +145,11 @@ var quorvelPage = (function () {
         page.audioContext = null;
       }
       if (page.audioContext && page.audioContext.audioWorklet) {
-        page.worklet = page.audioContext.audioWorklet.addModule("worklet.js").then(function () {
+        // A data: address, which loads also from the file system (where the page's origin is
+        // opaque and a blob: address of its own is refused).
+        var source = document.getElementById("quorvel-worklet").textContent;
+        var url = "data:text/javascript;charset=utf-8," + encodeURIComponent(source);
+        page.worklet = page.audioContext.audioWorklet.addModule(url).then(function () {
           page.workletLoaded = true;
         });
       } else {
@@ -326,44 +326,62 @@ var quorvelPage = (function () {
     return true;
   };
 
-  page.connectAudio = function (control) {
+  // The player's WebAssembly, carried in the page as base64.
+  function playerBytes() {
+    var text = atob(document.getElementById("quorvel-player").textContent.replace(/\s+/g, ""));
+    var bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+
+  // Plays the module (its bytes, a copy) from its start in the worklet; false when the page
+  // has no sound.
+  page.playModule = function (bytes, mode) {
     if (!page.audioContext || !page.workletLoaded) return false;
     if (!page.node) {
-      page.node = new AudioWorkletNode(page.audioContext, "quorvel-loop", {
-        numberOfInputs: 0,
-        numberOfOutputs: 1,
-        outputChannelCount: [2],
-        processorOptions: { memory: wasmMemory.buffer, control: control },
-      });
+      try {
+        page.node = new AudioWorkletNode(page.audioContext, "quorvel-player", {
+          numberOfInputs: 0,
+          numberOfOutputs: 1,
+          outputChannelCount: [2],
+          processorOptions: { player: playerBytes() },
+        });
+      } catch (e) {
+        return false;
+      }
+      page.node.port.onmessage = function (e) { page.music = e.data; };
       page.node.connect(page.audioContext.destination);
-      page.control = control;
     }
+    page.node.port.postMessage({ command: "start", bytes: bytes, mode: mode }, [bytes.buffer]);
+    page.music.playing = true;
     return true;
+  };
+
+  page.musicCommand = function (command, value) {
+    if (!page.node) return;
+    page.node.port.postMessage({ command: command, value: value });
+    if (command === "stop") page.music.playing = false;
   };
 
   self.quorvelReadFrame = page.readFrame;
 
   // What a test (or a curious reader in the console) can see: the audio context's state,
-  // the bytes the worklet has played, the underruns it counted, frames shown, and timings.
+  // what the worklet last reported (the frames played since the music started, how often
+  // it started, and the sum of the first 10 s of samples), frames shown, and timings.
   self.quorvelStatus = function () {
-    var status = {
+    return {
       audio: page.audioContext ? page.audioContext.state : "none",
       sampleRate: page.audioContext ? page.audioContext.sampleRate : 0,
-      played: 0,
-      underruns: 0,
-      queued: 0,
+      playing: !!page.music.playing,
+      played: page.music.played,
+      starts: page.music.starts,
+      checksum: page.music.checksum,
+      checked: page.music.checked,
       frames: page.frames,
       canvas: page.gl ? "webgl" : page.context2d ? "2d" : "none",
       timing: page.timing,
       visible: !document.hidden,
     };
-    if (page.control) {
-      var words = new Int32Array(wasmMemory.buffer, page.control, 8);
-      status.played = Number(Atomics.load(new BigInt64Array(wasmMemory.buffer, page.control, 1), 0));
-      status.queued = Atomics.load(words, 2);
-      status.underruns = Atomics.load(words, 5);
-    }
-    return status;
   };
 
   if (page.driven) {

@@ -1,25 +1,30 @@
-// The page in headless Chromium, driven over the DevTools protocol: served by
-// tools/serve-web, the question answered No, the cover skipped with a click, and the canvas
-// compared with the native capture tool's frames of the same steps (page 1, F2, the menu);
-// the audio context running and the worklet's play position advancing, also for a minute
-// with the page hidden behind another tab, without an underrun. Prints the folder's size
-// and the first-frame, frame-rate and CPU figures.
-//   node page_test.mjs SOURCE_DIR WEB_DIR NATIVE_CAPTURE [HIDDEN_SECONDS]
-// CHROMIUM names the browser (default /usr/bin/chromium); QUORVEL_CANVAS=2d or webgl asks the
-// page for that canvas; QUORVEL_WEB_ARTIFACTS keeps the canvas screenshots in that folder.
+// The page in headless Chromium, driven over the DevTools protocol: served by a plain
+// static server (python3 -m http.server: no particular headers), by tools/serve-web, or
+// opened from the file system; the question answered No with a real click, the first frame
+// within a second of it, the cover skipped with a click, and the canvas compared with the
+// native capture tool's frames of the same steps (page 1, F2, the menu); the audio context
+// running at 44100 Hz, the worklet's play position advancing, also with the page hidden
+// behind another tab, and its first 10 s of sound the native render's sample for sample.
+// Prints the folder's size and the first-frame, frame-rate and CPU figures.
+//   node page_test.mjs SOURCE_DIR SITE_DIR NATIVE_CAPTURE NATIVE_XM [HIDDEN_SECONDS]
+// QUORVEL_WEB_SERVER is http (the default), serve-web or file. CHROMIUM names the browser
+// (default /usr/bin/chromium); QUORVEL_CANVAS=2d or webgl asks the page for that canvas;
+// QUORVEL_WEB_ARTIFACTS keeps the canvas screenshots in that folder.
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
-const [source, webDir, nativeCapture, hiddenArg] = process.argv.slice(2);
-if (!source || !webDir || !nativeCapture) {
-  console.error("usage: node page_test.mjs SOURCE_DIR WEB_DIR NATIVE_CAPTURE [HIDDEN_SECONDS]");
+const [source, webDir, nativeCapture, nativeXm, hiddenArg] = process.argv.slice(2);
+if (!source || !webDir || !nativeCapture || !nativeXm) {
+  console.error("usage: node page_test.mjs SOURCE_DIR SITE_DIR NATIVE_CAPTURE NATIVE_XM [HIDDEN_SECONDS]");
   process.exit(2);
 }
-const hiddenSeconds = Number(hiddenArg || 60);
+const hiddenSeconds = Number(hiddenArg || 30);
+const serverKind = process.env.QUORVEL_WEB_SERVER || "http";
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvel-page-"));
 const keep = process.env.QUORVEL_WEB_ARTIFACTS || work;
 fs.mkdirSync(keep, { recursive: true });
@@ -32,8 +37,10 @@ function check(ok, what) {
   if (!ok) failures++;
 }
 
-// The site's size, each file gzip-compressed.
-const siteFiles = ["index.html", "quorvel.js", "quorvel.wasm", "quorvel.worker.js", "worklet.js"];
+console.log(`served by: ${serverKind}`);
+// The folder to host: the page alone, and its size gzip-compressed.
+const siteFiles = fs.readdirSync(webDir);
+check(siteFiles.length === 1 && siteFiles[0] === "index.html", `the folder to host holds the page alone (${siteFiles.join(", ")})`);
 let raw = 0, packed = 0;
 for (const f of siteFiles) {
   const bytes = fs.readFileSync(path.join(webDir, f));
@@ -42,7 +49,21 @@ for (const f of siteFiles) {
 }
 const mb = (n) => (n / 1048576).toFixed(2) + " MB";
 console.log(`size: ${siteFiles.join(", ")}: ${mb(raw)}, ${mb(packed)} gzip-compressed (goal 3 MB)`);
-check(packed <= 3 * 1048576, "the page's files are at most 3 MB gzip-compressed");
+check(packed <= 3 * 1048576, "the page is at most 3 MB gzip-compressed");
+
+// The native player's first 10 s of the issue's module by the viewer's rules, summed as the
+// worklet sums what it plays (FNV-1a over the 16-bit samples).
+const checkFrames = 441000;
+execFileSync(path.resolve(nativeXm), ["render", "--mode", "viewer", "--seconds", "11",
+                                      path.join(source, "content/issue/issue.xm"), "-o", path.join(work, "ref.wav")]);
+const soundChecksum = (() => {
+  const wav = fs.readFileSync(path.join(work, "ref.wav"));
+  let at = 12;
+  while (at + 8 <= wav.length && wav.toString("ascii", at, at + 4) !== "data") at += 8 + wav.readUInt32LE(at + 4);
+  let h = 0x811c9dc5;
+  for (let i = 0; i < checkFrames * 2; i++) h = Math.imul(h ^ wav.readUInt16LE(at + 8 + 2 * i), 16777619);
+  return h >>> 0;
+})();
 
 // The native tool's frames of the same steps, as RGB.
 execFileSync(path.resolve(nativeCapture), [path.join(source, "tests/web/page.script")], { cwd: work });
@@ -51,15 +72,43 @@ for (const name of ["page1", "page2", "page3-menu"])
   reference[name] = execFileSync("convert", [path.join(work, `ref-${name}.png`), "-depth", "8", "rgb:-"],
                                  { maxBuffer: 1 << 24 });
 
-const server = spawn("python3", [path.join(source, "tools/serve-web"), "--port", "0", "--quiet", webDir],
-                     { stdio: ["ignore", "pipe", "inherit"] });
-const url = await new Promise((resolve, reject) => {
-  server.stdout.on("data", (d) => {
-    const m = /http:\/\/[0-9.:]+\//.exec(String(d));
-    if (m) resolve(m[0]);
+// The page's address: a plain static server with no headers of its own, tools/serve-web, or
+// the file itself.
+let server = null, url;
+if (serverKind === "file") {
+  url = "file://" + path.resolve(webDir, "index.html");
+} else {
+  server = serverKind === "serve-web"
+    ? spawn("python3", [path.join(source, "tools/serve-web"), "--port", "0", "--quiet", webDir],
+            { stdio: ["ignore", "pipe", "inherit"] })
+    : spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
+            { cwd: webDir, stdio: ["ignore", "pipe", "ignore"] });
+  url = await new Promise((resolve, reject) => {
+    server.stdout.on("data", (d) => {
+      const m = /http:\/\/[0-9.:]+\//.exec(String(d)) || /port (\d+)/.exec(String(d));
+      if (m) resolve(m[1] ? `http://127.0.0.1:${m[1]}/` : m[0]);
+    });
+    server.on("exit", (code) => reject(new Error(`the server ended with ${code}`)));
   });
-  server.on("exit", (code) => reject(new Error(`serve-web ended with ${code}`)));
-});
+}
+const address = (query) => url + (query ? "?" + query : "");
+
+// tools/serve-web sends the page compressed, and nothing from outside the folder.
+if (serverKind === "serve-web") {
+  const get = (where) => new Promise((resolve, reject) => {
+    http.get(url + where, { headers: { "Accept-Encoding": "gzip" } }, (r) => {
+      const parts = [];
+      r.on("data", (d) => parts.push(d));
+      r.on("end", () => resolve({ status: r.statusCode, encoding: r.headers["content-encoding"], body: Buffer.concat(parts) }));
+    }).on("error", reject);
+  });
+  const pageReply = await get("");
+  check(pageReply.status === 200 && pageReply.encoding === "gzip" &&
+        zlib.gunzipSync(pageReply.body).equals(fs.readFileSync(path.join(webDir, "index.html"))),
+        `serve-web sends the page gzip-compressed (${mb(pageReply.body.length)})`);
+  const outside = await Promise.all(["../tree-page/CMakeCache.txt", "%2e%2e/tree-page/CMakeCache.txt", "build/CMakeCache.txt"].map(get));
+  check(outside.every((r) => r.status === 404), `serve-web sends nothing else (${outside.map((r) => r.status).join(", ")})`);
+}
 
 // The machine's closed network would refuse Chromium's own connections; background
 // throttling stays on, as in a reader's browser.
@@ -81,7 +130,7 @@ try {
   const status = () => page.evaluate(() => quorvelStatus());
 
   // QUORVEL_CANVAS=2d: the page's 2D canvas in place of WebGL.
-  await page.goto(url + (process.env.QUORVEL_CANVAS ? `?canvas=${process.env.QUORVEL_CANVAS}` : ""));
+  await page.goto(address(process.env.QUORVEL_CANVAS ? `canvas=${process.env.QUORVEL_CANVAS}` : ""));
   await page.waitForSelector("#question[open]", { timeout: 30000 });
   const question = await page.evaluate(() => [document.getElementById("question-text").textContent,
                                              document.activeElement.id]);
@@ -89,10 +138,11 @@ try {
   await page.click("#no");
   await page.waitForFunction(() => quorvelStatus().frames > 0, { timeout: 10000 });
   let s = await status();
+  const firstFrameAfter = s.timing.firstFrame - s.timing.answered;
   console.log(`canvas: ${s.canvas}`);
   console.log(`first frame: ${s.timing.firstFrame.toFixed(0)} ms after the page started loading ` +
-              `(question shown at ${s.timing.asked.toFixed(0)} ms, answered at ${s.timing.answered.toFixed(0)} ms, ` +
-              `first frame ${(s.timing.firstFrame - s.timing.answered).toFixed(0)} ms after the answer; goal 1 s)`);
+              `(question shown at ${s.timing.asked.toFixed(0)} ms, answered at ${s.timing.answered.toFixed(0)} ms)`);
+  check(firstFrameAfter < 1000, `the first frame ${firstFrameAfter.toFixed(0)} ms after the answer (at most 1 s)`);
 
   const canvas = await page.$("#screen");
   const box = await canvas.boundingBox();
@@ -156,7 +206,7 @@ try {
   const t0 = Date.now(), p0 = s.played;
   await sleep(2000);
   s = await status();
-  const rate = (s.played - p0) / ((Date.now() - t0) / 1000) / 4;
+  const rate = (s.played - p0) / ((Date.now() - t0) / 1000);
   check(s.audio === "running" && s.sampleRate === 44100, `the audio context is ${s.audio} at ${s.sampleRate} Hz`);
   check(rate > 44100 * 0.8 && rate < 44100 * 1.2, `the play position advances at ${rate.toFixed(0)} frames a second`);
 
@@ -195,7 +245,7 @@ try {
               `${(100 * (c1 - c0) / 100 / seconds).toFixed(1)} % of a core (goal: the page at most 10 %)`);
 
   // Hidden behind another tab: the frame loop stops with the animation frames, the music
-  // plays on, the position advancing the whole time, with no underrun.
+  // plays on, the position advancing the whole time.
   const before = await status();
   const other = await browser.newPage();
   await other.bringToFront();
@@ -207,14 +257,16 @@ try {
     await sleep(5000);
     s = await status();
     const now = Date.now();
-    const r = (s.played - last) / ((now - lastTime) / 1000) / 4;
+    const r = (s.played - last) / ((now - lastTime) / 1000);
     slowest = Math.min(slowest, r);
     if (r < 44100 * 0.8) steady = false;
     last = s.played;
     lastTime = now;
   }
   check(steady, `hidden for ${hiddenSeconds} s: the play position advanced every 5 s (slowest ${slowest.toFixed(0)} frames a second)`);
-  check(s.underruns === 0, `no underrun counted (${s.underruns})`);
+  check(s.checked === checkFrames && s.checksum === soundChecksum,
+        `the first 10 s played are the native render's sample for sample (${s.checked} frames, ` +
+        `sum ${s.checksum.toString(16)}, native ${soundChecksum.toString(16)}, ${s.starts} starts)`);
   check(s.frames - before.frames < 30, `the frame loop rested while hidden (${s.frames - before.frames} frames)`);
   await other.close();
   await page.bringToFront();
@@ -229,8 +281,9 @@ try {
   await sleep(100);
   await page.keyboard.up("Escape");
   await page.waitForSelector("#closed:not([hidden])", { timeout: 5000 }).catch(() => {});
-  const closed = await page.evaluate(() => [!document.getElementById("closed").hidden, quorvelStatus().queued]);
-  check(closed[0] && closed[1] === 0, "Escape closes the issue and stops the sound");
+  await sleep(200);
+  const closed = await page.evaluate(() => [!document.getElementById("closed").hidden, quorvelStatus().playing]);
+  check(closed[0] && !closed[1], "Escape closes the issue and stops the sound");
 
   // Yes, with the keyboard (Return on the focused button), in a page that fits the frame
   // twice: full screen, the canvas at twice the frame's size, and the mouse mapped back to
@@ -238,7 +291,7 @@ try {
   const big = await browser.newPage();
   big.on("pageerror", (e) => console.log(`page error: ${e.message}`));
   await big.setViewport({ width: 1700, height: 1300 });
-  await big.goto(url + (process.env.QUORVEL_CANVAS ? `?canvas=${process.env.QUORVEL_CANVAS}` : ""));
+  await big.goto(address(process.env.QUORVEL_CANVAS ? `canvas=${process.env.QUORVEL_CANVAS}` : ""));
   await big.waitForSelector("#question[open]", { timeout: 30000 });
   await big.keyboard.press("Enter");
   await big.waitForFunction(() => quorvelStatus().frames > 150, { timeout: 20000 });
@@ -281,7 +334,7 @@ try {
   // canvas at the latest (Escape is no gesture that may start it).
   const esc = await browser.newPage();
   await esc.setViewport({ width: 1000, height: 700 });
-  await esc.goto(url);
+  await esc.goto(address(""));
   await esc.waitForSelector("#question[open]", { timeout: 30000 });
   await esc.keyboard.press("Escape");
   await esc.waitForFunction(() => quorvelStatus().frames > 30, { timeout: 20000 });
@@ -299,7 +352,7 @@ try {
   failures++;
 } finally {
   await browser.close();
-  server.kill();
+  if (server) server.kill();
   if (keep === work) fs.rmSync(work, { recursive: true, force: true });
 }
 console.log(failures ? `${failures} checks failed` : "the page: all checks passed");
