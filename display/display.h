@@ -32,12 +32,23 @@ struct DisplaySurfaces {
   PixelConverter converter = nullptr;
 };
 
-// Written only by the window procedure, inside the message pump.
+struct ButtonState {
+  int32_t down = 0;     // as the last message left it
+  int32_t read = 0;     // as the frame reads it
+  bool changed = false; // read holds a change made since the frame began
+};
+
+// Written only by the window procedure, inside the message pump, and by presentFrame as a
+// new frame's messages begin (beginInputFrame).
 struct InputState {
   int32_t mouseX = 0;  // frame pixels, never negative
   int32_t mouseY = 0;
-  int32_t leftDown = 0;
-  int32_t rightDown = 0;
+  // A button as the frame reads it. A press and a release between two frames both count
+  // (a tap, a quick click): the first change in a frame's messages is what that frame
+  // reads, and whatever follows it waits for the next frame, which reads the button as it
+  // is by then.
+  ButtonState left;
+  ButtonState right;
   int32_t active = 0;  // nonzero while the program is the active application
   int32_t wheelNotches = 0;  // turned since the previous wheelTurned query; positive towards the reader
   bool closeAsked = false;  // the window was asked to close (or the program to end) with closeEnds 0
@@ -85,6 +96,9 @@ int32_t wheelTurned(Display& display);
 // since the previous query of that key. The query clears bit 0. Codes outside 0..255
 // give 0.
 uint16_t keyState(Display& display, int32_t virtualKey);
+
+// A new frame's messages begin: each button reads as it is now until it changes.
+void beginInputFrame(Display& display);
 
 // The window procedure: every message of the window, from the backend's pump, lands
 // here and nowhere else.

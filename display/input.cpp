@@ -10,12 +10,19 @@ namespace {
 
 bool knownKey(uint32_t virtualKey) { return virtualKey < uint32_t(keyCodeCount); }
 
+void setButton(ButtonState& button, int32_t down) {
+  button.down = down;
+  if (button.changed) return;  // this frame reads the earlier change; the next one reads this
+  button.changed = button.read != down;
+  button.read = down;
+}
+
 }  // namespace
 
 int32_t mouseX(const Display& display) { return display.input.mouseX; }
 int32_t mouseY(const Display& display) { return display.input.mouseY; }
-int32_t leftButton(const Display& display) { return display.input.leftDown; }
-int32_t rightButton(const Display& display) { return display.input.rightDown; }
+int32_t leftButton(const Display& display) { return display.input.left.read; }
+int32_t rightButton(const Display& display) { return display.input.right.read; }
 int32_t displayActive(const Display& display) { return display.input.active; }
 bool closeRequested(const Display& display) { return display.input.closeAsked; }
 
@@ -23,6 +30,11 @@ int32_t wheelTurned(Display& display) {
   int32_t notches = display.input.wheelNotches;
   display.input.wheelNotches = 0;
   return notches;
+}
+
+void beginInputFrame(Display& display) {
+  display.input.left = ButtonState{display.input.left.down, display.input.left.down, false};
+  display.input.right = ButtonState{display.input.right.down, display.input.right.down, false};
 }
 
 uint16_t keyState(Display& display, int32_t virtualKey) {
@@ -70,10 +82,10 @@ int32_t windowProcedure(Display& display, const WindowMessage& message) {
       input.wheelNotches = int32_t(sum > 10000 ? 10000 : sum < -10000 ? -10000 : sum);
       return 0;
     }
-    case messageLeftDown: input.leftDown = 1; return 0;
-    case messageLeftUp: input.leftDown = 0; return 0;
-    case messageRightDown: input.rightDown = 1; return 0;
-    case messageRightUp: input.rightDown = 0; return 0;
+    case messageLeftDown: setButton(input.left, 1); return 0;
+    case messageLeftUp: setButton(input.left, 0); return 0;
+    case messageRightDown: setButton(input.right, 1); return 0;
+    case messageRightUp: setButton(input.right, 0); return 0;
     default: return 0;
   }
 }

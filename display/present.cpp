@@ -1,5 +1,5 @@
-// presentFrame: the message pump, then, while active, the frame converted row by row
-// into the locked draw surface and shown.
+// presentFrame: the next frame's input begins, the message pump, then, while active, the
+// frame converted row by row into the locked draw surface and shown.
 #include <cstddef>
 
 #include "display/display.h"
@@ -8,6 +8,7 @@
 
 int presentFrame(Display& display, const uint32_t* source) {
   const DisplaySurfaces& surfaces = display.surfaces;
+  beginInputFrame(display);
   pumpMessages();
   if (display.input.active) {
     uint8_t* firstByte = nullptr;

@@ -31,10 +31,55 @@ TEST_F(Input, MouseStartsAtZeroAndKeepsItsLastPosition) {
   headlessButton(true, true);
   headlessMouseMove(900, 900);
   EXPECT_EQ(leftButton(display), 1);  // stays down until the release reaches the window
+  beginInputFrame(display);
   headlessButton(true, false);
   EXPECT_EQ(leftButton(display), 0);
   headlessButton(false, true);
   EXPECT_EQ(rightButton(display), 1);
+}
+
+// A press and a release that reach the window between two frames both count: the frame
+// reads the first change, the next frame the state after it. A tap on a touch screen, a
+// quick click and a touchpad's tap come as such a pair.
+TEST_F(Input, APressAndReleaseBetweenTwoFramesAreBothRead) {
+  ASSERT_EQ(openDisplay(display, "T", 800, 600), 1);
+  struct Case {
+    bool left;
+    bool heldBefore;  // the button is down as the frame begins
+    int32_t firstFrame, nextFrame;
+  };
+  const Case cases[] = {
+      {true, false, 1, 0},  // press and release: a click
+      {true, true, 0, 1},   // release and press again: the release is read
+      {false, false, 1, 0},
+      {false, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    struct Pair {
+      bool left, heldBefore;
+    } pair{c.left, c.heldBefore};
+    // The pair arrives inside the frame's message pump, as the backend would deliver it.
+    headlessSetInputHook(
+        [](int64_t, void* context) {
+          const Pair& p = *static_cast<const Pair*>(context);
+          headlessButton(p.left, !p.heldBefore);
+          headlessButton(p.left, p.heldBefore);
+        },
+        &pair);
+    headlessButton(c.left, c.heldBefore);
+    beginInputFrame(display);
+    static const uint32_t frame[800 * 600] = {};
+    presentFrame(display, frame);
+    headlessSetInputHook(nullptr, nullptr);
+    auto button = [&] { return c.left ? leftButton(display) : rightButton(display); };
+    EXPECT_EQ(button(), c.firstFrame) << c.left << c.heldBefore;
+    presentFrame(display, frame);
+    EXPECT_EQ(button(), c.nextFrame) << c.left << c.heldBefore;
+    presentFrame(display, frame);
+    EXPECT_EQ(button(), c.nextFrame) << c.left << c.heldBefore;
+    headlessButton(c.left, false);
+    beginInputFrame(display);
+  }
 }
 
 TEST_F(Input, KeyStateBits) {

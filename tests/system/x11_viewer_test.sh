@@ -118,6 +118,13 @@ tinted() {
   done
 }
 check "a hover over a menu entry tints it blue ($before became $after)" tinted "$before" "$after"
+# A quick click: xdotool's press and release come within a millisecond, between two frames.
+# The press is read all the same: entry 3 shows page 3 from its top, in place of its end.
+xdotool mousemove $((ox + 650)) $((oy + 36)) click 1
+xdotool mousemove $((ox + 790)) $((oy + 590)); sleep 0.3
+shot "$work/quick.png"; region "$work/quick.png" 42 197 720 383 "$work/quick-text.png"
+check "a quick click on entry 3 shows page 3 from its top ($(differing "$work/quick-text.png" "$work/ref-page3-text.png") pixels differ)" \
+  same_pictures "$work/quick-text.png" "$work/ref-page3-text.png"
 press Home; sleep 0.2; shot "$work/home.png"; region "$work/home.png" 42 197 720 383 "$work/home-text.png"
 xdotool mousemove $((ox + 720)) $((oy + 190)) mousedown 1 sleep 0.5 mouseup 1
 xdotool mousemove $((ox + 790)) $((oy + 590)); sleep 0.2

@@ -200,6 +200,16 @@ try {
   await sleep(50);
   await page.mouse.up();
   await shows("page3-menu", "a click on the menu's third entry shows page 3");
+  // A press and release 1 ms apart (a tap, a quick click) come between two frames: the
+  // press counts all the same. The second entry, then the pointer back on the ticker bar.
+  await page.mouse.move(...at(700, 25));
+  await sleep(100);
+  await page.mouse.down();
+  await sleep(1);
+  await page.mouse.up();
+  await sleep(100);
+  await page.mouse.move(...at(790, 590));
+  await shows("page2", "a press and release 1 ms apart on the menu's second entry show page 2");
 
   // Sound.
   s = await status();
