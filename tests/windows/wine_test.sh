@@ -335,6 +335,13 @@ press End; sleep 1.5
 shot "$work/page3-end.png"; region "$work/page3-end.png" "$work/page3-end-top.png"
 check "End: the capture tool's frame of page 3's end ($(differing "$work/page3-end-top.png" "$work/ref-page3-end-top.png") pixels differ)" \
   same_pictures "$work/page3-end-top.png" "$work/ref-page3-end-top.png"
+# A quick click: xdotool's press and release come within a millisecond, between two frames.
+# The press is read all the same: entry 3 shows page 3 from its top, in place of its end.
+xdotool mousemove $((ox + 650)) $((oy + 36)) sleep 0.2 click 1
+sleep 0.2; xdotool mousemove $((ox + 789)) $((oy + 589)) sleep 0.1 mousemove $((ox + 790)) $((oy + 590)); sleep 0.5
+shot "$work/quick.png"; region "$work/quick.png" "$work/quick-top.png"
+check "a quick click on entry 3: the capture tool's frame of page 3 ($(differing "$work/quick-top.png" "$work/ref-page3-top.png") pixels differ)" \
+  same_pictures "$work/quick-top.png" "$work/ref-page3-top.png"
 at 13.0
 xdotool windowactivate --sync "$frame" >/dev/null 2>&1  # the window manager's active window
 xdotool key alt+F4
