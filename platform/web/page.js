@@ -52,7 +52,7 @@ var quorvelPage = (function () {
     if (m) return 96 + Number(m[1]);
     return -1;
   }
-  // The browser's own actions for these are suppressed while the canvas has the keyboard:
+  // The browser's own actions for these are suppressed while the page has the keyboard:
   // Space and Page Up/Down, Home, End, the arrows and the keypad (scrolling), F1 to F11
   // (help, find, reload, full screen, ...).
   function ownKey(vk) { return vk === 32 || (vk >= 33 && vk <= 40) || (vk >= 96 && vk <= 105) || (vk >= 112 && vk <= 122); }
@@ -216,7 +216,9 @@ var quorvelPage = (function () {
       page.image = page.context2d.createImageData(width, height);
       page.pixels = new Uint32Array(page.image.data.buffer);
     }
-    canvas.addEventListener("keydown", function (e) {
+    // The keys go to the viewer wherever the focus is on the page (the canvas, the full
+    // screen button, nothing): the keyboard alone reads the issue.
+    document.addEventListener("keydown", function (e) {
       var vk = virtualKey(e.code);
       if (vk < 0) return;
       if (ownKey(vk)) e.preventDefault();
@@ -224,14 +226,14 @@ var quorvelPage = (function () {
       queue(1, vk);
       page.startAudio();
     });
-    canvas.addEventListener("keyup", function (e) {
+    document.addEventListener("keyup", function (e) {
       var vk = virtualKey(e.code);
       if (vk < 0) return;
       if (ownKey(vk)) e.preventDefault();
       delete page.held[vk];
       queue(2, vk);
     });
-    canvas.addEventListener("blur", function () {
+    window.addEventListener("blur", function () {
       for (var vk in page.held) queue(2, Number(vk));
       page.held = {};
     });
@@ -264,6 +266,15 @@ var quorvelPage = (function () {
     document.addEventListener("visibilitychange", function () { queue(5, document.hidden ? 0 : 1); });
     window.addEventListener("resize", page.fit);
     document.addEventListener("fullscreenchange", page.fit);
+    var full = document.getElementById("fullscreen");
+    if (full) {
+      full.hidden = false;
+      full.onclick = function (e) {
+        e.preventDefault();
+        if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
+        else page.enterFullScreen();
+      };
+    }
     canvas.hidden = false;
     page.fit();
     canvas.focus();

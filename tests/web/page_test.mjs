@@ -68,7 +68,7 @@ const soundChecksum = (() => {
 // The native tool's frames of the same steps, as RGB.
 execFileSync(path.resolve(nativeCapture), [path.join(source, "tests/web/page.script")], { cwd: work });
 const reference = {};
-for (const name of ["page1", "page2", "page3-menu"])
+for (const name of ["page1", "page2", "page3-menu", "page3"])
   reference[name] = execFileSync("convert", [path.join(work, `ref-${name}.png`), "-depth", "8", "rgb:-"],
                                  { maxBuffer: 1 << 24 });
 
@@ -210,6 +210,23 @@ try {
   await sleep(100);
   await page.mouse.move(...at(790, 590));
   await shows("page2", "a press and release 1 ms apart on the menu's second entry show page 2");
+  // The keyboard alone: Tab takes the focus off the picture, and the keys still reach the
+  // viewer; a ring shows where the focus is.
+  await page.keyboard.press("Tab");
+  const focus = await page.evaluate(() => {
+    const e = document.activeElement, style = getComputedStyle(e);
+    return { id: e.id, ring: e.matches(":focus-visible") && style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2,
+             shown: style.opacity === "1" && !e.hidden };
+  });
+  check(focus.id === "fullscreen" && focus.ring && focus.shown, `Tab puts the focus on the full screen button, shown with a ring (${JSON.stringify(focus)})`);
+  await page.keyboard.press("F3");
+  await shows("page3", "then F3 shows page 3");
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("Tab");
+  await page.keyboard.up("Shift");
+  const refocused = await page.evaluate(() => [document.activeElement.id, document.activeElement.matches(":focus-visible"),
+                                          getComputedStyle(document.activeElement).outlineStyle]);
+  check(refocused[0] === "screen" && refocused[1] && refocused[2] !== "none", `Shift+Tab puts it back on the picture, with a ring (${refocused.join(", ")})`);
 
   // Sound.
   s = await status();
