@@ -66,6 +66,80 @@ var quorvelPage = (function () {
     return [Math.min(Math.max(x, 0), page.width - 1), Math.min(Math.max(y, 0), page.height - 1)];
   }
 
+  // A frame row of a point, not held to the frame (a finger may leave the picture).
+  function frameRow(e) {
+    var r = page.canvas.getBoundingClientRect();
+    return (e.clientY - r.top) * page.height / r.height;
+  }
+
+  // Touch: a finger is the pointer. It goes down where it touches, so a tap is a click and a
+  // long press on an arrow scrolls as holding the button does. Once it has moved a few
+  // pixels it is a swipe instead: the button goes up, and the text follows the finger, a
+  // wheel notch (three lines) for every 36 frame pixels, carrying on for a moment after a
+  // flick. The page's own gestures (zoom, pull to refresh) stay off the picture (the
+  // canvas's touch-action: none).
+  var notchPixels = 36, swipeStart = 8;  // frame pixels; CSS pixels
+  function scrollRows(rows) {
+    page.swipeRest = (page.swipeRest || 0) + rows / notchPixels;
+    var notches = page.swipeRest > 0 ? Math.floor(page.swipeRest) : Math.ceil(page.swipeRest);
+    if (notches !== 0) {
+      page.swipeRest -= notches;
+      queue(6, notches);
+    }
+  }
+  function startTouch(canvas) {
+    var touch = null;
+    canvas.addEventListener("pointerdown", function (e) {
+      if (e.pointerType !== "touch" || touch) return;
+      e.preventDefault();  // no mouse events made up from it
+      if (canvas.setPointerCapture) canvas.setPointerCapture(e.pointerId);
+      var p = framePoint(e);
+      touch = { id: e.pointerId, x: e.clientX, y: e.clientY, row: frameRow(e), swipe: false, trail: [[e.timeStamp, frameRow(e)]] };
+      page.flick = 0;
+      page.swipeRest = 0;
+      queue(3, p[0], p[1]);
+      queue(4, 0, 1);
+      page.startAudio();
+    });
+    canvas.addEventListener("pointermove", function (e) {
+      if (!touch || e.pointerId !== touch.id) return;
+      e.preventDefault();
+      if (!touch.swipe && Math.hypot(e.clientX - touch.x, e.clientY - touch.y) > swipeStart) {
+        touch.swipe = true;
+        queue(4, 0, 0);
+      }
+      if (!touch.swipe) return;
+      var row = frameRow(e);
+      scrollRows(touch.row - row);  // the finger going up moves the text up: towards the page's end
+      touch.row = row;
+      touch.trail.push([e.timeStamp, row]);
+      while (touch.trail.length > 2 && e.timeStamp - touch.trail[0][0] > 100) touch.trail.shift();
+    });
+    function end(e) {
+      if (!touch || e.pointerId !== touch.id) return;
+      if (!touch.swipe) {
+        queue(4, 0, 0);
+      } else {
+        // A flick: the text goes on at the finger's last speed, slowing down.
+        var first = touch.trail[0], last = touch.trail[touch.trail.length - 1];
+        var speed = last[0] > first[0] ? (first[1] - last[1]) / (last[0] - first[0]) : 0;  // frame rows a millisecond
+        if (e.type === "pointerup" && Math.abs(speed) > 0.3) {
+          page.flick = speed * 1000 / 60;  // rows a frame
+          var glide = function () {
+            if (Math.abs(page.flick) < 1) return;
+            scrollRows(page.flick);
+            page.flick *= 0.92;
+            requestAnimationFrame(glide);
+          };
+          requestAnimationFrame(glide);
+        }
+      }
+      touch = null;
+    }
+    canvas.addEventListener("pointerup", end);
+    canvas.addEventListener("pointercancel", end);
+  }
+
   // Whether WebGL is there and drawn by a graphics processor, tried on a canvas of its own
   // (a canvas keeps the first kind of context it was asked for).
   function hardwareGl() {
@@ -250,6 +324,7 @@ var quorvelPage = (function () {
     });
     canvas.addEventListener("mouseup", function (e) { queue(4, e.button, 0); });
     canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
+    startTouch(canvas);
     // Notches towards the reader count positive: a line-mode notch is 3 lines, a pixel-mode
     // one 100 pixels.
     canvas.addEventListener("wheel", function (e) {

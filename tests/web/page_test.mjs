@@ -374,6 +374,74 @@ try {
   check(!escFull && escStatus.frames > 30, "Escape answers No: the issue in the page, not full screen");
   check(escStatus.audio === "running" && escStatus.played > 0, `after a click the sound plays (${escStatus.audio})`);
   await esc.close();
+
+  // A phone, by touch (390 x 844 CSS pixels, 3 device pixels each), on the plain server: a
+  // tap skips the cover, a tap on a menu entry shows that page, a swipe on the text scrolls
+  // it, a long press on the down arrow scrolls. Each is compared without the pointer, which
+  // stands where the finger was.
+  if (serverKind === "http") {
+    const phone = await browser.newPage();
+    phone.on("pageerror", (e) => console.log(`page error: ${e.message}`));
+    await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await phone.goto(address(""));
+    await phone.waitForSelector("#question[open]", { timeout: 30000 });
+    await phone.tap("#no");
+    await phone.waitForFunction(() => quorvelStatus().frames > 150, { timeout: 20000 });
+    const phoneBox = await (await phone.$("#screen")).boundingBox();
+    const touchAt = (x, y) => [phoneBox.x + (x + 0.5) * phoneBox.width / width, phoneBox.y + (y + 0.5) * phoneBox.height / height];
+    const touchCdp = await phone.createCDPSession();
+    const touchEvent = (type, points) => touchCdp.send("Input.dispatchTouchEvent", {
+      type, touchPoints: points.map(([x, y]) => ({ x, y })) });
+    // Pixels that differ from a reference frame over a region, at most `allowed` of them
+    // (the pointer); or, with expected null, the pixels that differ from the frame before.
+    const phoneDiffer = (name, area) => phone.evaluate((expected, area) => {
+      const got = quorvelReadFrame(600);
+      const want = expected ? Uint8Array.from(atob(expected), (c) => c.charCodeAt(0)) : self.previousFrame;
+      let n = 0;
+      for (let y = area[1]; y < area[1] + area[3]; y++)
+        for (let x = area[0]; x < area[0] + area[2]; x++) {
+          const i = (y * 800 + x) * 4, j = expected ? (y * 800 + x) * 3 : i;
+          if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
+        }
+      self.previousFrame = got;
+      return n;
+    }, name ? reference[name].toString("base64") : null, area);
+    const upper = [0, 0, width, comparedRows], text = [42, 200, 720, 370];
+    async function phoneShows(name, what) {
+      let n = -1;
+      for (let tries = 0; tries < 50 && !(n >= 0 && n <= 400); tries++) {
+        n = await phoneDiffer(name, upper);
+        if (n > 400) await sleep(100);
+      }
+      check(n >= 0 && n <= 400, `phone: ${what}: the native frame ref-${name}.png but for the pointer (${n} pixels differ)`);
+    }
+    await phone.touchscreen.tap(...touchAt(790, 590));
+    await phoneShows("page1", "a tap skips the cover");
+    await phone.touchscreen.tap(...touchAt(650, 36));
+    await phoneShows("page3-menu", "a tap on the third menu entry shows page 3");
+    await phoneDiffer(null, text);
+    await touchEvent("touchStart", [touchAt(400, 500)]);
+    for (let i = 1; i <= 10; i++) {
+      await touchEvent("touchMove", [touchAt(400, 500 - 25 * i)]);
+      await sleep(16);
+    }
+    await touchEvent("touchEnd", []);
+    await sleep(1000);
+    const swiped = await phoneDiffer(null, text);
+    check(swiped > 1000, `phone: a swipe up on the text scrolls it (${swiped} pixels of the text changed)`);
+    await phone.keyboard.press("Home");
+    await sleep(300);
+    await phoneDiffer(null, text);
+    await touchEvent("touchStart", [touchAt(720, 190)]);
+    await sleep(1000);
+    await touchEvent("touchEnd", []);
+    await sleep(300);
+    const held = await phoneDiffer(null, text);
+    check(held > 1000, `phone: a long press on the down arrow scrolls (${held} pixels of the text changed)`);
+    const browserGestures = await phone.evaluate(() => getComputedStyle(document.getElementById("screen")).touchAction);
+    check(browserGestures === "none", `phone: the browser's own gestures stay off the picture (touch-action: ${browserGestures})`);
+    await phone.close();
+  }
 } catch (e) {
   console.log(`FAIL ${e.stack || e}`);
   failures++;
