@@ -190,24 +190,56 @@ var quorvelPage = (function () {
     return gl;
   }
 
-  // The largest whole multiple of the frame, in device pixels, that fits the page; a page
-  // smaller than the frame gets it scaled down to fit.
+  // The frame at the largest whole multiple of device pixels that fits the page, pixel for
+  // pixel. Where that fills less than 85 % of the page's limiting side (a phone, whose
+  // whole multiple is 1; a full screen a little short of twice the frame), the picture
+  // fills that side instead, smoothly: the frame is drawn enlarged by the next whole
+  // multiple on a canvas of its own (page.smooth) and the browser scales that down with
+  // filtering, so that the text stays crisp. The frame's canvas stays below it, unseen, the
+  // same size, and takes the pointer and the keyboard. In portrait on a touch screen a line
+  // suggests turning the device.
+  var fillShare = 0.85;
   page.fit = function () {
     if (!page.width) return;
     var ratio = window.devicePixelRatio || 1;
-    var k = Math.floor(Math.min(window.innerWidth * ratio / page.width, window.innerHeight * ratio / page.height));
+    var fill = Math.min(window.innerWidth * ratio / page.width, window.innerHeight * ratio / page.height);
+    var k = Math.floor(fill);
     if (page.scaleWanted > 0 && k > page.scaleWanted) k = page.scaleWanted;
-    var w, h;
-    if (k >= 1) {
-      w = page.width * k / ratio;
-      h = page.height * k / ratio;
-    } else {
-      var f = Math.min(window.innerWidth / page.width, window.innerHeight / page.height);
-      w = page.width * f;
-      h = page.height * f;
-    }
+    var smooth = page.scaleWanted === 0 && (k < 1 || k < fill * fillShare);
+    var scale = smooth ? fill : k;
+    var w = page.width * scale / ratio, h = page.height * scale / ratio;
     page.canvas.style.width = w + "px";
     page.canvas.style.height = h + "px";
+    page.canvas.style.opacity = smooth ? "0" : "";
+    var big = document.getElementById("smooth");
+    if (smooth) {
+      var up = Math.max(1, Math.ceil(fill));
+      if (big.width !== page.width * up) {
+        big.width = page.width * up;
+        big.height = page.height * up;
+        page.smoothContext = big.getContext("2d", { alpha: false });
+      }
+      big.style.width = w + "px";
+      big.style.height = h + "px";
+      big.style.left = (window.innerWidth - w) / 2 + "px";
+      big.style.top = (window.innerHeight - h) / 2 + "px";
+      big.hidden = false;
+      page.smooth = big;
+      page.drawSmooth();
+    } else {
+      big.hidden = true;
+      page.smooth = null;
+    }
+    var turn = document.getElementById("turn");
+    if (turn) turn.hidden = !(window.innerHeight > window.innerWidth && matchMedia("(pointer: coarse)").matches);
+  };
+
+  // The frame's canvas, enlarged by a whole multiple, pixel for pixel.
+  page.drawSmooth = function () {
+    if (!page.smooth) return;
+    var c = page.smoothContext;
+    c.imageSmoothingEnabled = false;
+    c.drawImage(page.canvas, 0, 0, page.smooth.width, page.smooth.height);
   };
 
   // Sound may start only from a click or a key: the question's answer is one.
@@ -357,6 +389,8 @@ var quorvelPage = (function () {
 
   page.closeWindow = function () {
     page.canvas.hidden = true;
+    document.getElementById("smooth").hidden = true;
+    page.smooth = null;
     var closed = document.getElementById("closed");
     if (closed) closed.hidden = false;
     if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function () {});
@@ -383,6 +417,7 @@ var quorvelPage = (function () {
         }
         page.context2d.putImageData(page.image, 0, 0, 0, first, width, count);
       }
+      page.drawSmooth();
     }
     if (!page.frames) page.timing.firstFrame = performance.now();
     page.frames++;

@@ -375,19 +375,30 @@ try {
   check(escStatus.audio === "running" && escStatus.played > 0, `after a click the sound plays (${escStatus.audio})`);
   await esc.close();
 
-  // A phone, by touch (390 x 844 CSS pixels, 3 device pixels each), on the plain server: a
-  // tap skips the cover, a tap on a menu entry shows that page, a swipe on the text scrolls
+  // A phone, by touch (390 x 844 CSS pixels, 3 device pixels each, in portrait and in
+  // landscape), on the plain server: the picture fills the limiting side, a tap skips the cover, a tap on a menu entry shows that page, a swipe on the text scrolls
   // it, a long press on the down arrow scrolls. Each is compared without the pointer, which
   // stands where the finger was.
-  if (serverKind === "http") {
+  for (const [phoneWidth, phoneHeight] of serverKind === "http" ? [[390, 844], [844, 390]] : []) {
     const phone = await browser.newPage();
     phone.on("pageerror", (e) => console.log(`page error: ${e.message}`));
-    await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await phone.setViewport({ width: phoneWidth, height: phoneHeight, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
     await phone.goto(address(""));
     await phone.waitForSelector("#question[open]", { timeout: 30000 });
     await phone.tap("#no");
     await phone.waitForFunction(() => quorvelStatus().frames > 150, { timeout: 20000 });
     const phoneBox = await (await phone.$("#screen")).boundingBox();
+    // The picture fills the limiting side (smoothly: a whole multiple would be a third of it).
+    const shown = await phone.evaluate(() => {
+      const smooth = document.getElementById("smooth");
+      const r = (smooth.hidden ? document.getElementById("screen") : smooth).getBoundingClientRect();
+      return { width: r.width, height: r.height, smooth: !smooth.hidden, turn: !document.getElementById("turn").hidden };
+    });
+    const share = Math.max(shown.width / phoneWidth, shown.height / phoneHeight);
+    const portrait = phoneHeight > phoneWidth;
+    check(share >= 0.95 && shown.smooth, `phone ${phoneWidth} x ${phoneHeight}: the picture ${shown.width.toFixed(0)} x ` +
+          `${shown.height.toFixed(0)} CSS pixels, ${(100 * share).toFixed(0)} % of the limiting side`);
+    check(shown.turn === portrait, `phone ${phoneWidth} x ${phoneHeight}: the hint to turn the device ${shown.turn ? "shown" : "not shown"}`);
     const touchAt = (x, y) => [phoneBox.x + (x + 0.5) * phoneBox.width / width, phoneBox.y + (y + 0.5) * phoneBox.height / height];
     const touchCdp = await phone.createCDPSession();
     const touchEvent = (type, points) => touchCdp.send("Input.dispatchTouchEvent", {
@@ -413,7 +424,7 @@ try {
         n = await phoneDiffer(name, upper);
         if (n > 400) await sleep(100);
       }
-      check(n >= 0 && n <= 400, `phone: ${what}: the native frame ref-${name}.png but for the pointer (${n} pixels differ)`);
+      check(n >= 0 && n <= 400, `phone ${phoneWidth} x ${phoneHeight}: ${what}: the native frame ref-${name}.png but for the pointer (${n} pixels differ)`);
     }
     await phone.touchscreen.tap(...touchAt(790, 590));
     await phoneShows("page1", "a tap skips the cover");
@@ -428,7 +439,7 @@ try {
     await touchEvent("touchEnd", []);
     await sleep(1000);
     const swiped = await phoneDiffer(null, text);
-    check(swiped > 1000, `phone: a swipe up on the text scrolls it (${swiped} pixels of the text changed)`);
+    check(swiped > 1000, `phone ${phoneWidth} x ${phoneHeight}: a swipe up on the text scrolls it (${swiped} pixels of the text changed)`);
     await phone.keyboard.press("Home");
     await sleep(300);
     await phoneDiffer(null, text);
@@ -437,9 +448,23 @@ try {
     await touchEvent("touchEnd", []);
     await sleep(300);
     const held = await phoneDiffer(null, text);
-    check(held > 1000, `phone: a long press on the down arrow scrolls (${held} pixels of the text changed)`);
+    check(held > 1000, `phone ${phoneWidth} x ${phoneHeight}: a long press on the down arrow scrolls (${held} pixels of the text changed)`);
+    // The enlarged canvas holds the frame pixel for pixel, each a whole square.
+    const enlarged = await phone.evaluate(() => {
+      const big = document.getElementById("smooth"), up = big.width / 800;
+      const bigPixels = big.getContext("2d").getImageData(0, 0, big.width, big.height).data, frame = quorvelReadFrame(600);
+      let wrong = 0;
+      for (let y = 0; y < 600; y += 7)
+        for (let x = 0; x < 800; x += 5) {
+          const i = (y * 800 + x) * 4, j = ((y * up + up - 1) * big.width + x * up) * 4;
+          if (frame[i] !== bigPixels[j] || frame[i + 1] !== bigPixels[j + 1] || frame[i + 2] !== bigPixels[j + 2]) wrong++;
+        }
+      return [up, wrong];
+    });
+    check(Number.isInteger(enlarged[0]) && enlarged[0] >= 2 && enlarged[1] === 0,
+          `phone ${phoneWidth} x ${phoneHeight}: the picture is the frame enlarged ${enlarged[0]} times (${enlarged[1]} samples differ), then filtered`);
     const browserGestures = await phone.evaluate(() => getComputedStyle(document.getElementById("screen")).touchAction);
-    check(browserGestures === "none", `phone: the browser's own gestures stay off the picture (touch-action: ${browserGestures})`);
+    check(browserGestures === "none", `phone ${phoneWidth} x ${phoneHeight}: the browser's own gestures stay off the picture (touch-action: ${browserGestures})`);
     await phone.close();
   }
 } catch (e) {
