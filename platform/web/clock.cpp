@@ -1,6 +1,7 @@
 // The browser backend's clock and sleeps. The counter is performance.now() in microseconds.
-// Any thread: the page's thread never blocks (the frame loop waits for the next animation
-// frame instead, in pumpMessages), while the player's thread, a worker, really sleeps.
+// The page's thread never blocks: there a sleep returns at once (the frame loop waits for the
+// next animation frame instead, in pumpMessages). Any other thread really sleeps; the page
+// has none (its music plays in the audio worklet).
 #include <emscripten.h>
 #include <emscripten/threading.h>
 #include <time.h>
