@@ -20,8 +20,6 @@ namespace {
 constexpr int32_t memoryKind = 1;                 // the loader's sourceKind for bytes in memory
 constexpr uint64_t largestModule = uint64_t(1) << 30;  // no module needs more than this file
 constexpr uint32_t wholeHeader = moduleHeaderBytes;    // what a module holds at the least
-constexpr int32_t fullVolume = 64;
-constexpr int32_t silentDivisor = 2147483647 - 48;     // as the player's own volume 0
 constexpr uint64_t forever = ~uint64_t(0);
 // The passes after the first are walked up to this many rows in all (a few tenths of a
 // second); any passes beyond are taken to last as long as the last one walked.
@@ -450,9 +448,7 @@ int qxm_set_passes(qxm_song* song, int passes) {
 
 void qxm_set_volume(qxm_song* song, int volume) {
   if (!song) return;
-  if (volume < 0) volume = 0;
-  if (volume > fullVolume) volume = fullVolume;
-  song->player->outputDivisor.store(volume == 0 ? silentDivisor : 80 - volume);
+  song->player->outputDivisor.store(volumeDivisor(volume < 0 ? 0 : uint32_t(volume)));
 }
 
 int qxm_seek(qxm_song* song, double seconds) {

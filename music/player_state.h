@@ -14,6 +14,19 @@
 constexpr int32_t ringBlocks = 16;  // 16 blocks of 1024 frames: about 0.37 s queued
 constexpr int32_t blockSamples = blockFrames * 2;  // left and right
 constexpr int32_t unityDivisor = 16;               // outputDivisor at full volume
+constexpr uint32_t fullOutputVolume = 64;          // the loudest volume musicSetVolume and the library take
+// Every stored sample is the clipped one times 16, divided by outputDivisor. Volume 0 is
+// silence: a divisor this far beyond 16 * 32768 makes every quotient 0.
+constexpr int32_t silentDivisor = 2147483647 - 48;
+
+// outputDivisor for a volume of 0..64 (above 64 counts as 64): 80 - volume for 1..64, where
+// 80 is the unity divisor plus full volume, so full volume plays at unity gain and each step
+// down divides a little more (gain 16 / (80 - volume): 48 gives half); 0 is silentDivisor.
+constexpr int32_t volumeDivisor(uint32_t volume) {
+  if (volume > fullOutputVolume) volume = fullOutputVolume;
+  return volume == 0 ? silentDivisor : unityDivisor + int32_t(fullOutputVolume - volume);
+}
+static_assert(volumeDivisor(fullOutputVolume) == unityDivisor && volumeDivisor(32) == 48 && volumeDivisor(1) == 79);
 
 struct LevelSlot {
   // Written by the output thread, read by the caller thread's queries: each word whole.
