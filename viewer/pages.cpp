@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/embedded.h"
+#include "viewer/text_view.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void loadPage(Viewer& viewer, int32_t page) {
   viewer.state.currentPage = page;
   ViewState& view = viewer.state.view;
   view.lineCount = 1;
-  view.pixelOffset = 13;
+  view.pixelOffset = pageTopOffset;
   view.firstLine = 0;
   view.velocity = 0;
   bool markerFound = false;
