@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t memoryKind = 1;                 // the loader's sourceKind for bytes in memory
 constexpr uint64_t largestModule = uint64_t(1) << 30;  // no module needs more than this file
 constexpr uint32_t wholeHeader = moduleHeaderBytes;    // what a module holds at the least
 constexpr uint64_t forever = ~uint64_t(0);
@@ -84,7 +83,7 @@ PlaybackMode playbackMode(int mode) { return mode == QXM_MODE_TRACKER ? playTrac
 
 // Loads the song's bytes into its player afresh, at the start of the song.
 ModuleLoad reload(qxm_song* song, ModuleBytes* bytes) {
-  ModuleLoad load = offlineLoad(*song->player, song->bytes, song->size, memoryKind, playbackMode(song->mode), bytes);
+  ModuleLoad load = offlineLoad(*song->player, song->bytes, song->size, sourceMemory, playbackMode(song->mode), bytes);
   song->taken = 0;
   song->block = nullptr;
   song->blockUsed = blockFrames;
@@ -100,7 +99,7 @@ uint64_t passFrames(qxm_song* song, int passes) {
   Player* walker = offlineCreate();
   if (!walker) return forever;
   uint64_t sum = forever;
-  if (offlineLoad(*walker, song->bytes, song->size, memoryKind, playbackMode(song->mode)) == moduleLoaded) {
+  if (offlineLoad(*walker, song->bytes, song->size, sourceMemory, playbackMode(song->mode)) == moduleLoaded) {
     SongPass first = walkSongPass(walker->song, walker->channels, walker->voices);
     sum = first.frames;
     uint64_t rows = 0, last = 0;

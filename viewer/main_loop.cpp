@@ -46,7 +46,7 @@ void takeModule(Viewer& viewer) {
   viewer.state.moduleSize = int32_t(module.size);
 }
 
-int startMusic(const Viewer& viewer) { return musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), 1); }
+int startMusic(const Viewer& viewer) { return musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), sourceMemory); }
 
 }  // namespace
 

@@ -234,7 +234,7 @@ TEST_F(XmCli, RenderIsWhatThePlayerPlays) {
     headlessAudioReset();
     headlessAudioSetMode(headlessAudioAuto);
     headlessAudioReserve(uint64_t(frames) * 4 + 65536 * 2);
-    ASSERT_NE(0, musicStart(module.c_str(), 0, 2));
+    ASSERT_NE(0, musicStart(module.c_str(), 0, sourceFile));
     while (headlessAudioRecordedBytes() < uint64_t(frames) * 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     musicStop();
     const int16_t* played = headlessAudioRecording();
