@@ -182,7 +182,7 @@ bool viewerPass(Viewer& viewer) {
 }
 
 int stopViewer(Viewer& viewer) {
-  musicStart(nullptr, 0, 0);
+  musicStop();
   closeDisplay(viewer.display);
   return 0;
 }

@@ -85,7 +85,7 @@ void handleMusicSwitch(Viewer& viewer) {
   }
   if (!state.musicOff && state.musicLockout <= 0) {
     state.musicOff = true;
-    musicStart(nullptr, 0, 0);
+    musicStop();
     state.musicLockout = musicLockoutFrames;
   }
 }

@@ -1,4 +1,5 @@
 // The menu, the buttons, the function keys and the music switch.
+#include "music/source_kind.h"
 #include "platform/keys.h"
 #include "tests/viewer/viewer_fixture.h"
 
@@ -136,9 +137,11 @@ TEST_F(NavigationTest, MusicSwitchLockout) {
     for (size_t i = 0; i < musicCalls.size(); ++i) {
       const MusicCall& call = musicCalls[i];
       bool on = i % 2 == 1;
-      EXPECT_EQ(call.reference, on ? module : nullptr);
-      EXPECT_EQ(call.size, on ? 205568u : 0u);
-      EXPECT_EQ(call.sourceKind, on ? 1 : 0);
+      EXPECT_EQ(call.stop, !on);
+      if (!on) continue;
+      EXPECT_EQ(call.reference, module);
+      EXPECT_EQ(call.size, 205568u);
+      EXPECT_EQ(call.sourceKind, sourceMemory);
     }
     EXPECT_FALSE(viewer.state.musicOff);
     EXPECT_EQ(viewer.state.musicLockout, 40);
