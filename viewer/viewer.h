@@ -5,14 +5,11 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "issue/limits.h"
 #include "render/font.h"
 #include "render/framebuffer.h"
 
-constexpr int32_t pageLineSlots = 5001;  // lines 0..5000 of a page
-constexpr int32_t pageColumns = 11;      // page 0 (never used) and pages 1..10
-constexpr int32_t pageCount = 10;
-constexpr std::string_view endMarker = "<END>";
-constexpr int32_t pageLineWidth = 80;   // characters: 80 cells of 9 pixels fill the text window
+constexpr int32_t pageColumns = pageCount + 1;  // page 0 (never used) and pages 1..10
 
 // Cell (line i, page p) is cells[i * pageColumns + p]: stored line by line. Cells share
 // the bytes of the embedded page text; nothing is copied.
@@ -39,7 +36,6 @@ struct MenuGeometry {
   int32_t tops[menuEntries];
 };
 
-constexpr int32_t tickerCapacity = 2048;
 struct TickerLine {
   char text[tickerCapacity];
   int32_t length;  // 1297 for this issue
