@@ -100,7 +100,7 @@ void handlePageRequest(Viewer& viewer) {
 
 void handleMenu(Viewer& viewer) {
   ViewerState& state = viewer.state;
-  const MenuGeometry& menu = viewer.menu;
+  const MenuGeometry& menu = issueMenu;
   int32_t right = menu.left + menu.width;
   // Both ends of the x range are outside the menu.
   if (state.frameMouseX <= menu.left || state.frameMouseX >= right) return;

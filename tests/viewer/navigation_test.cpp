@@ -33,6 +33,15 @@ class NavigationTest : public ViewerTest {
   }
 };
 
+TEST_F(NavigationTest, MenuGeometry) {
+  const MenuGeometry& menu = issueMenu;
+  EXPECT_EQ(menu.left, 582);
+  EXPECT_EQ(menu.width, 200);
+  EXPECT_EQ(menu.entryHeight, 10);
+  const int32_t tops[menuEntries] = {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123};
+  for (int32_t n = 0; n < menuEntries; ++n) EXPECT_EQ(menu.tops[n], tops[n]) << "entry " << n + 1;
+}
+
 TEST_F(NavigationTest, MenuBounds) {
   struct Case {
     int32_t x, y;
@@ -55,7 +64,7 @@ TEST_F(NavigationTest, MenuBounds) {
       if (c.entry == 0) {
         EXPECT_EQ(litPixels(), 0) << c.x << ", " << c.y;
       } else {
-        int32_t top = viewer.menu.tops[c.entry - 1];
+        int32_t top = issueMenu.tops[c.entry - 1];
         EXPECT_TRUE(onlyLit(582, top, 782, top + 10)) << c.x << ", " << c.y;
         EXPECT_EQ(pixel(590, top + 5), highlightOverBlack);
       }
