@@ -9,11 +9,11 @@
 #include <cstring>
 #include <new>
 
-#include "apps/version.h"
 #include "library/resampler.h"
 #include "music/offline.h"
 #include "music/song_length.h"
 #include "platform/file.h"
+#include "platform/version.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "apps/version.h"
 #include "music/offline.h"
 #include "music/player.h"
 #include "platform/headless/audio_control.h"
+#include "platform/version.h"
 #include "tools/xm/xm_writer.h"
 
 #ifndef QUORVEL_XM
