@@ -9,10 +9,15 @@
 #include "music/channel.h"
 #include "music/mixer.h"
 #include "platform/arena.h"
+#include "platform/audio.h"
 #include "platform/thread.h"
 
-constexpr int32_t ringBlocks = 16;  // 16 blocks of 1024 frames: about 0.37 s queued
+// The ring is the device's loop (platform/audio.h): 16 blocks of 1024 frames, about 0.37 s
+// queued. A block the mixer renders is one block of the device.
+constexpr int32_t ringBlocks = int32_t(audioLoopBlocks);
 constexpr int32_t blockSamples = blockFrames * 2;  // left and right
+static_assert(uint32_t(blockFrames) == audioBlockFrames && blockSamples * sizeof(int16_t) == audioBlockBytes,
+              "the mixer's block and the device's block are the same sound");
 constexpr int32_t unityDivisor = 16;               // outputDivisor at full volume
 constexpr uint32_t fullOutputVolume = 64;          // the loudest volume musicSetVolume and the library take
 // Every stored sample is the clipped one times 16, divided by outputDivisor. Volume 0 is
@@ -60,6 +65,7 @@ struct Player {
   TickObserver tickObserver;            // null but in an offline trace; set before rendering
   void* tickContext;                    // handed to tickObserver
 };
+static_assert(sizeof(Player::outputRing) == audioLoopBytes, "the ring is the device's whole loop");
 
 // Fills ring block writeBlock: runs the ticks and mixes their frames, converts to 16-bit
 // and records the levels and time, then moves writeBlock on. Telling the sound device that
