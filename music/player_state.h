@@ -51,7 +51,7 @@ struct Player {
   Channel channels[maxChannels];
   Voice voices[voiceCount];
   int16_t outputRing[ringBlocks * blockSamples];  // the device's looping buffer
-  float mixBuffer[ringBlocks][blockSamples];      // one accumulator area per ring block
+  float mixArea[blockSamples];                    // the accumulator a block is mixed into
   uint32_t writeBlock;                            // 0..15, the block renderBlock fills next
   uint32_t playBlock;                             // 0..15, the block the device plays
   LevelSlot levelSlots[ringBlocks];
