@@ -822,11 +822,11 @@ TEST_F(XmCli, PlayUntilInterrupted) {
 TEST(OfflineSongFrames, StopsAtTheLimit) {
   std::vector<uint8_t> bytes = writeXmModule(toneModule(1, 8));
   Player* player = offlineCreate();
-  ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1));
+  ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory));
   bool wrapped = true;
   EXPECT_EQ(10000u, offlineSongFrames(*player, 10000, &wrapped));
   EXPECT_FALSE(wrapped);
-  ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1));
+  ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory));
   EXPECT_EQ(8u * 6 * framesPerTick125, offlineSongFrames(*player, 1u << 30, &wrapped));
   EXPECT_TRUE(wrapped);
   offlineRelease(player);
