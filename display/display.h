@@ -52,6 +52,7 @@ struct InputState {
   int32_t active = 0;  // nonzero while the program is the active application
   int32_t wheelNotches = 0;  // turned since the previous wheelTurned query; positive towards the reader
   bool closeAsked = false;  // the window was asked to close (or the program to end) with closeEnds 0
+  bool endAsked = false;    // Escape or a close request came with closeEnds 1: presentFrame ends
   bool keyDown[keyCodeCount] = {};
   bool keyPressed[keyCodeCount] = {};  // went down since the previous keyState query
 };
@@ -74,7 +75,9 @@ void setDisplayScale(Display& display, int32_t scale);
 int openDisplay(Display& display, const char* title, int32_t width, int32_t height);
 void closeDisplay(Display& display);
 // Handles the window's messages, then converts and shows the frame while active.
-// 0 when the draw surface cannot be locked.
+// 0 when the draw surface cannot be locked. When the messages (these or any since the
+// previous call) asked the program to end with closeEnds set, it closes the display and
+// ends the process with exit code 0 once the backend's pump has returned, before drawing.
 int presentFrame(Display& display, const uint32_t* source);
 
 // The converter for a format, or null when the format has none.
@@ -101,5 +104,8 @@ uint16_t keyState(Display& display, int32_t virtualKey);
 void beginInputFrame(Display& display);
 
 // The window procedure: every message of the window, from the backend's pump, lands
-// here and nowhere else.
+// here and nowhere else. It keeps the input state and ends nothing itself: Escape or a
+// close request with closeEnds set is noted (endAsked) and answered windowQuitRequest,
+// for presentFrame to end the program when the pump is done; any other message gives 0.
+constexpr int32_t windowQuitRequest = 1;
 int32_t windowProcedure(Display& display, const WindowMessage& message);

@@ -1,7 +1,5 @@
 // The window procedure and the input state it keeps: mouse position and buttons, the
 // keys, and whether the program is the active application.
-#include <cstdlib>
-
 #include "display/display.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -62,16 +60,16 @@ int32_t windowProcedure(Display& display, const WindowMessage& message) {
       }
       // Escape ends nothing by itself unless closeEnds is set.
       if ((message.wParam & 0xFF) != uint32_t(vkEscape) || !display.options.closeEnds) return 0;
-      closeDisplay(display);
-      std::exit(0);
+      input.endAsked = true;
+      return windowQuitRequest;
     case messageClose:
       if (!display.options.closeEnds) {
         // Noted for the caller, which ends in its own order; the window stays open.
         input.closeAsked = true;
         return 0;
       }
-      closeDisplay(display);
-      std::exit(0);
+      input.endAsked = true;
+      return windowQuitRequest;
     case messageMouseMove:
       input.mouseX = int32_t(message.lParam & 0xFFFF);
       input.mouseY = int32_t((message.lParam >> 16) & 0xFFFF);

@@ -1,6 +1,7 @@
 // presentFrame: the next frame's input begins, the message pump, then, while active, the
 // frame converted row by row into the locked draw surface and shown.
 #include <cstddef>
+#include <cstdlib>
 
 #include "display/display.h"
 #include "platform/clock.h"
@@ -10,6 +11,12 @@ int presentFrame(Display& display, const uint32_t* source) {
   const DisplaySurfaces& surfaces = display.surfaces;
   beginInputFrame(display);
   pumpMessages();
+  // The end a message asked for, out here rather than inside the window procedure: the
+  // window is taken down once the backend has finished handing out its messages.
+  if (display.input.endAsked) {
+    closeDisplay(display);
+    std::exit(0);
+  }
   if (display.input.active) {
     uint8_t* firstByte = nullptr;
     int32_t pitch = 0;

@@ -14,7 +14,7 @@ bool checkIssueModule(const std::string& file, const uint8_t* bytes, size_t size
   static Song song;  // large: not on the stack
   char title[titleCapacity] = {};
   Arena* arena = nullptr;
-  ModuleLoad result = size > UINT32_MAX ? moduleRefused : openModule(song, title, &arena, bytes, uint32_t(size), 1);
+  ModuleLoad result = size > UINT32_MAX ? moduleRefused : openModule(song, title, &arena, bytes, uint32_t(size), sourceMemory);
   bool playable = song.songLength != 0 && song.channelCount != 0;
   if (arena) arenaDestroy(arena);
   const char* fault = nullptr;

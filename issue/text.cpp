@@ -1,12 +1,11 @@
 // Reading pages and the ticker: the UTF-8 decoding, the conversion to CP437 and the checks
-// of lines against what the viewer can show. The limits are the viewer's own.
+// of lines against what the viewer can show (issue/limits.h, which sizes the viewer's tables).
 #include "issue/text.h"
 
 #include <cstring>
 
 #include "issue/cp437.h"
-#include "viewer/ticker.h"
-#include "viewer/viewer.h"
+#include "issue/limits.h"
 
 namespace {
 

@@ -9,19 +9,16 @@
 #include <cstring>
 #include <new>
 
-#include "apps/version.h"
 #include "library/resampler.h"
 #include "music/offline.h"
 #include "music/song_length.h"
 #include "platform/file.h"
+#include "platform/version.h"
 
 namespace {
 
-constexpr int32_t memoryKind = 1;                 // the loader's sourceKind for bytes in memory
 constexpr uint64_t largestModule = uint64_t(1) << 30;  // no module needs more than this file
 constexpr uint32_t wholeHeader = moduleHeaderBytes;    // what a module holds at the least
-constexpr int32_t fullVolume = 64;
-constexpr int32_t silentDivisor = 2147483647 - 48;     // as the player's own volume 0
 constexpr uint64_t forever = ~uint64_t(0);
 // The passes after the first are walked up to this many rows in all (a few tenths of a
 // second); any passes beyond are taken to last as long as the last one walked.
@@ -86,7 +83,7 @@ PlaybackMode playbackMode(int mode) { return mode == QXM_MODE_TRACKER ? playTrac
 
 // Loads the song's bytes into its player afresh, at the start of the song.
 ModuleLoad reload(qxm_song* song, ModuleBytes* bytes) {
-  ModuleLoad load = offlineLoad(*song->player, song->bytes, song->size, memoryKind, playbackMode(song->mode), bytes);
+  ModuleLoad load = offlineLoad(*song->player, song->bytes, song->size, sourceMemory, playbackMode(song->mode), bytes);
   song->taken = 0;
   song->block = nullptr;
   song->blockUsed = blockFrames;
@@ -102,7 +99,7 @@ uint64_t passFrames(qxm_song* song, int passes) {
   Player* walker = offlineCreate();
   if (!walker) return forever;
   uint64_t sum = forever;
-  if (offlineLoad(*walker, song->bytes, song->size, memoryKind, playbackMode(song->mode)) == moduleLoaded) {
+  if (offlineLoad(*walker, song->bytes, song->size, sourceMemory, playbackMode(song->mode)) == moduleLoaded) {
     SongPass first = walkSongPass(walker->song, walker->channels, walker->voices);
     sum = first.frames;
     uint64_t rows = 0, last = 0;
@@ -450,9 +447,7 @@ int qxm_set_passes(qxm_song* song, int passes) {
 
 void qxm_set_volume(qxm_song* song, int volume) {
   if (!song) return;
-  if (volume < 0) volume = 0;
-  if (volume > fullVolume) volume = fullVolume;
-  song->player->outputDivisor.store(volume == 0 ? silentDivisor : 80 - volume);
+  song->player->outputDivisor.store(volumeDivisor(volume < 0 ? 0 : uint32_t(volume)));
 }
 
 int qxm_seek(qxm_song* song, double seconds) {

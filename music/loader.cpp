@@ -188,15 +188,15 @@ Sample* readSampleHeader(Arena* arena, ModuleSource* source) {
     length = uint32_t(most);
   }
   uint8_t loopType = type & 0x03;
-  if (loopType == 0 || loopLength == 0) {
+  if (loopType == sampleLoopNone || loopLength == 0) {
     loopStart = 0;
     loopLength = length;
-    loopType = 0;
+    loopType = sampleLoopNone;
   } else if (loopStart >= length) {
     // A loop that starts past the sample's end cannot be played: the sample plays once.
     loopStart = 0;
     loopLength = length;
-    loopType = 0;
+    loopType = sampleLoopNone;
   } else if (uint64_t(loopStart) + loopLength > length) {
     loopLength = length - loopStart;  // a loop past the end ends at the sample's end
   }
@@ -262,8 +262,8 @@ bool readSampleData(Sample& sample, ModuleSource* source) {
     }
   }
   if (decoded == 0) return true;
-  if (sample.loopType == 1) data[decoded] = data[sample.loopStart];
-  if (sample.loopType == 2) data[decoded] = data[decoded - 1];
+  if (sample.loopType == sampleLoopForward) data[decoded] = data[sample.loopStart];
+  if (sample.loopType == sampleLoopPingPong) data[decoded] = data[decoded - 1];
   return true;
 }
 

@@ -190,12 +190,12 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
     if (!reaches) return;
     // 7. The bound.
     position = signedPosition(voice);
-    if (sample->loopType == 1) {
+    if (sample->loopType == sampleLoopForward) {
       int64_t loopLength = loopEnd - loopStart;
       position -= loopLength;
       if (position >= loopEnd) position = loopStart + (position - loopStart) % loopLength;
       storePosition(voice, position);
-    } else if (sample->loopType == 2) {
+    } else if (sample->loopType == sampleLoopPingPong) {
       storePosition(voice, mirror(position, voice.backward, loopStart, loopEnd));
     } else {
       endVoice(voice);

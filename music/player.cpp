@@ -14,8 +14,6 @@
 namespace {
 
 constexpr uint32_t pollMs = 5;
-constexpr int32_t silentDivisor = 2147483647 - 48;  // makes every output sample 0
-constexpr uint32_t maxVolume = 64;
 
 Player player;
 
@@ -106,8 +104,7 @@ void musicResume() {
 }
 
 void musicSetVolume(uint32_t volume) {
-  if (volume > maxVolume) volume = maxVolume;
-  player.outputDivisor.store(volume == 0 ? silentDivisor : int32_t(80 - volume));
+  player.outputDivisor.store(volumeDivisor(volume));
 }
 
 uint32_t musicLevels() { return player.levelSlots[player.slotIndex.load() % ringBlocks].levels.load(); }

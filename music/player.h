@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "music/song.h"
+#include "music/source_kind.h"
 
-// sourceKind 1: reference is the address of the module's bytes and size their count.
-// 0 or negative: reference is the name of embedded data (size not used).
-// 2 and above: reference is a file path (size not used).
+// sourceKind (music/source_kind.h): sourceMemory, reference is the address of the module's
+// bytes and size their count; sourceEmbedded (0 or any negative number), reference is the
+// name of embedded data; sourceFile (2 or any larger number), reference is a file path.
 // A null reference only stops whatever plays. Nonzero on success.
 // Plays by the viewer's rules (playViewer).
 int musicStart(const void* reference, uint32_t size, int32_t sourceKind);

@@ -9,11 +9,29 @@
 #include "music/channel.h"
 #include "music/mixer.h"
 #include "platform/arena.h"
+#include "platform/audio.h"
 #include "platform/thread.h"
 
-constexpr int32_t ringBlocks = 16;  // 16 blocks of 1024 frames: about 0.37 s queued
+// The ring is the device's loop (platform/audio.h): 16 blocks of 1024 frames, about 0.37 s
+// queued. A block the mixer renders is one block of the device.
+constexpr int32_t ringBlocks = int32_t(audioLoopBlocks);
 constexpr int32_t blockSamples = blockFrames * 2;  // left and right
+static_assert(uint32_t(blockFrames) == audioBlockFrames && blockSamples * sizeof(int16_t) == audioBlockBytes,
+              "the mixer's block and the device's block are the same sound");
 constexpr int32_t unityDivisor = 16;               // outputDivisor at full volume
+constexpr uint32_t fullOutputVolume = 64;          // the loudest volume musicSetVolume and the library take
+// Every stored sample is the clipped one times 16, divided by outputDivisor. Volume 0 is
+// silence: a divisor this far beyond 16 * 32768 makes every quotient 0.
+constexpr int32_t silentDivisor = 2147483647 - 48;
+
+// outputDivisor for a volume of 0..64 (above 64 counts as 64): 80 - volume for 1..64, where
+// 80 is the unity divisor plus full volume, so full volume plays at unity gain and each step
+// down divides a little more (gain 16 / (80 - volume): 48 gives half); 0 is silentDivisor.
+constexpr int32_t volumeDivisor(uint32_t volume) {
+  if (volume > fullOutputVolume) volume = fullOutputVolume;
+  return volume == 0 ? silentDivisor : unityDivisor + int32_t(fullOutputVolume - volume);
+}
+static_assert(volumeDivisor(fullOutputVolume) == unityDivisor && volumeDivisor(32) == 48 && volumeDivisor(1) == 79);
 
 struct LevelSlot {
   // Written by the output thread, read by the caller thread's queries: each word whole.
@@ -33,7 +51,7 @@ struct Player {
   Channel channels[maxChannels];
   Voice voices[voiceCount];
   int16_t outputRing[ringBlocks * blockSamples];  // the device's looping buffer
-  float mixBuffer[ringBlocks][blockSamples];      // one accumulator area per ring block
+  float mixArea[blockSamples];                    // the accumulator a block is mixed into
   uint32_t writeBlock;                            // 0..15, the block renderBlock fills next
   uint32_t playBlock;                             // 0..15, the block the device plays
   LevelSlot levelSlots[ringBlocks];
@@ -47,6 +65,7 @@ struct Player {
   TickObserver tickObserver;            // null but in an offline trace; set before rendering
   void* tickContext;                    // handed to tickObserver
 };
+static_assert(sizeof(Player::outputRing) == audioLoopBytes, "the ring is the device's whole loop");
 
 // Fills ring block writeBlock: runs the ticks and mixes their frames, converts to 16-bit
 // and records the levels and time, then moves writeBlock on. Telling the sound device that

@@ -24,8 +24,8 @@ uint32_t convertBlock(const float* area, int16_t* out, const std::atomic<int32_t
 
 void renderBlock(Player& p) {
   uint32_t w = p.writeBlock;
-  float* area = p.mixBuffer[w];
-  std::memset(area, 0, sizeof(p.mixBuffer[w]));
+  float* area = p.mixArea;
+  std::memset(area, 0, sizeof(p.mixArea));
   Song& song = p.song;
   int32_t frames = 0;
   int32_t left = song.tickSamplesLeft;

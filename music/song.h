@@ -21,6 +21,13 @@ constexpr int32_t sampleLeadValues = 1;
 // position at most one past the last sample.
 constexpr int32_t sampleTrailValues = 8;
 
+// A sample's loop, the low two bits of its type byte in the file.
+enum SampleLoop : uint8_t {
+  sampleLoopNone = 0,      // plays once
+  sampleLoopForward = 1,   // from the loop's end back to its start
+  sampleLoopPingPong = 2,  // back and forth between the loop's ends
+};
+
 struct Sample {
   uint32_t length;       // in samples (bytes halved for 16-bit data)
   uint32_t loopStart;    // in samples; 0 for an unlooped sample
@@ -31,7 +38,7 @@ struct Sample {
   uint8_t panning;       // 0..255
   int8_t relativeNote;
   uint8_t packing;       // 0xAD: 4-bit delta-table packing
-  uint8_t loopType;      // 0 none, 1 forward, 2 ping-pong; 3 plays like 0
+  uint8_t loopType;      // a SampleLoop as in the file; 3 plays like sampleLoopNone
   int16_t* data;         // length + sampleTrailValues values: samples, guard word, zeros; null for silentSample
 };
 

@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr int32_t memoryKind = 1;
-
-bool isFile(const ModuleSource* source) { return source->kind >= 2; }
+bool isFile(const ModuleSource* source) { return source->kind == sourceFile; }
 
 // Reads through the window: small reads cost no system call each, large ones go straight
 // to the file.
@@ -46,9 +44,9 @@ uint32_t readFile(ModuleSource* source, uint8_t* destination, uint32_t count) {
 }  // namespace
 
 void sourceChoose(ModuleSource* source, const void* reference, uint32_t size, int32_t kind) {
-  source->kind = kind;
+  source->kind = moduleSourceKind(kind);
   source->base = static_cast<const uint8_t*>(reference);
-  source->size = kind == memoryKind ? size : 0;
+  source->size = source->kind == sourceMemory ? size : 0;
   source->position = 0;
   source->wanted = 0;
   source->behind = 0;
@@ -68,7 +66,7 @@ void sourceOpen(ModuleSource* source) {
     fileSeek(&source->file, 0, false);
     return;
   }
-  if (source->kind <= 0) {
+  if (source->kind == sourceEmbedded) {
     EmbeddedData data = findEmbeddedData(reinterpret_cast<const char*>(source->base));
     source->base = data.bytes;
     source->size = data.bytes ? data.size : 0;

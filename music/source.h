@@ -1,15 +1,16 @@
-// ModuleSource: the byte stream a module is loaded from, chosen by musicStart's sourceKind:
-// 1 memory (an address and a byte count), 0 or negative embedded data by name, 2 and above
-// a file path. Used by the loader on the caller's thread.
+// ModuleSource: the byte stream a module is loaded from, chosen by musicStart's sourceKind
+// (music/source_kind.h): bytes in memory, embedded data by name, or a file path. Used by
+// the loader on the caller's thread.
 #pragma once
 #include <cstdint>
 
+#include "music/source_kind.h"
 #include "platform/file.h"
 
 constexpr uint32_t sourceWindowBytes = 4096;  // the loader reads a file through this window
 
 struct ModuleSource {
-  int32_t kind;
+  ModuleSourceKind kind;
   const uint8_t* base;  // memory kinds: the stream's bytes
   uint64_t size;        // the stream's length in bytes
   uint64_t position;    // the current position
@@ -25,7 +26,7 @@ struct ModuleSource {
   uint8_t window[sourceWindowBytes];
 };
 
-// Chooses the source; nothing is opened yet.
+// Chooses the source (kind: any number, as moduleSourceKind reads it); nothing is opened yet.
 void sourceChoose(ModuleSource* source, const void* reference, uint32_t size, int32_t kind);
 // A source that cannot be opened yields no bytes.
 void sourceOpen(ModuleSource* source);

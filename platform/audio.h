@@ -5,10 +5,14 @@
 #pragma once
 #include <cstdint>
 
+// The loop's sizes, stated here for every backend and the player (music/player_state.h
+// builds its ring from them; the web's worklet.js repeats the two block figures).
 constexpr uint32_t audioFramesPerSecond = 44100;
 constexpr uint32_t audioBytesPerFrame = 4;     // two signed 16-bit samples, left first
-constexpr uint32_t audioBlockBytes = 4096;     // one block of 1024 frames
+constexpr uint32_t audioBlockFrames = 1024;
+constexpr uint32_t audioBlockBytes = audioBlockFrames * audioBytesPerFrame;  // 4096
 constexpr uint32_t audioLoopBlocks = 16;       // the loop holds 16 blocks
+constexpr uint32_t audioLoopBytes = audioLoopBlocks * audioBlockBytes;       // 65536
 
 // Caller thread. Opens the default device in the output format above. False: no device.
 bool audioOpen();

@@ -57,6 +57,11 @@ void drawPicture(Framebuffer& frame, const Picture& picture, int32_t x, int32_t 
   }
 }
 
+void drawPictureLattice(Framebuffer& frame, const Picture& picture, int32_t stride) {
+  if (stride < 1) stride = 1;
+  for (int32_t k = 0; k < framePixels; k += stride) frame.pixels[k] = picture.pixels[k];
+}
+
 void drawTickerBar(Framebuffer& frame) {
   // A white frame over columns left - 4 .. right - 3 of rows 584..599, and inside it a
   // dark fill over columns left - 2 .. right - 5 of rows 585..598; each pixel is written once.

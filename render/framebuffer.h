@@ -36,6 +36,10 @@ void decodePicture(const uint8_t* file, Picture& picture);
 // Copies the picture with its top-left pixel at (x, y): the whole of it at (0, 0), which is
 // where the viewer draws; elsewhere only the part that lands inside the frame.
 void drawPicture(Framebuffer& frame, const Picture& picture, int32_t x, int32_t y);
+// Copies every stride-th pixel of the picture in reading order (0, stride, 2 * stride, ...)
+// to the same place in the frame: the lattice the splash dissolves through. A stride
+// below 1 counts as 1.
+void drawPictureLattice(Framebuffer& frame, const Picture& picture, int32_t stride);
 // The framed bar at rows 584..599 that the ticker runs on.
 void drawTickerBar(Framebuffer& frame);
 // codes: the 196 pointer codes 0..3, row by row (any other code is taken as 0).

@@ -8,13 +8,12 @@
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "render/triangle.h"
+#include "viewer/text_view.h"
 #include "viewer/viewer.h"
 
 namespace {
 
 constexpr TextWindow issueTextWindow = {42, 765, 185, 579};
-// A page's last top line, where End puts it.
-constexpr int32_t reloadEndMargin = 33;
 
 // The pointer codes are carried as 196 digits 0..3 in reading order.
 void readPointerCodes(uint8_t codes[cursorSize * cursorSize]) {
@@ -47,7 +46,7 @@ void takeModule(Viewer& viewer) {
   viewer.state.moduleSize = int32_t(module.size);
 }
 
-int startMusic(const Viewer& viewer) { return musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), 1); }
+int startMusic(const Viewer& viewer) { return musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), sourceMemory); }
 
 }  // namespace
 
@@ -69,10 +68,9 @@ void reloadIssue(Viewer& viewer) {
   ViewState view = state.view;
   fillPageTable(viewer);
   loadPage(viewer, state.currentPage >= 1 ? state.currentPage : 1);
-  int32_t lastTop = state.view.lineCount - reloadEndMargin;
-  if (lastTop < 0) lastTop = 0;
+  int32_t lastTop = endTopLine(state.view);
   state.view.firstLine = view.firstLine <= lastTop ? view.firstLine : lastTop;
-  state.view.pixelOffset = view.firstLine <= lastTop ? view.pixelOffset : 13;
+  state.view.pixelOffset = view.firstLine <= lastTop ? view.pixelOffset : pageTopOffset;
   state.view.velocity = 0;
 }
 
@@ -184,7 +182,7 @@ bool viewerPass(Viewer& viewer) {
 }
 
 int stopViewer(Viewer& viewer) {
-  musicStart(nullptr, 0, 0);
+  musicStop();
   closeDisplay(viewer.display);
   return 0;
 }

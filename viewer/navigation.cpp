@@ -80,12 +80,12 @@ void handleMusicSwitch(Viewer& viewer) {
   // The result of musicStart is not used: a failed start still counts as switched on.
   if (state.musicOff && state.musicLockout <= 0) {
     state.musicOff = false;
-    musicStart(viewer.moduleBytes, static_cast<uint32_t>(state.moduleSize), 1);
+    musicStart(viewer.moduleBytes, static_cast<uint32_t>(state.moduleSize), sourceMemory);
     state.musicLockout = musicLockoutFrames;
   }
   if (!state.musicOff && state.musicLockout <= 0) {
     state.musicOff = true;
-    musicStart(nullptr, 0, 0);
+    musicStop();
     state.musicLockout = musicLockoutFrames;
   }
 }
@@ -100,7 +100,7 @@ void handlePageRequest(Viewer& viewer) {
 
 void handleMenu(Viewer& viewer) {
   ViewerState& state = viewer.state;
-  const MenuGeometry& menu = viewer.menu;
+  const MenuGeometry& menu = issueMenu;
   int32_t right = menu.left + menu.width;
   // Both ends of the x range are outside the menu.
   if (state.frameMouseX <= menu.left || state.frameMouseX >= right) return;

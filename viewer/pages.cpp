@@ -5,27 +5,15 @@
 #include <cstdio>
 
 #include "platform/embedded.h"
+#include "viewer/text_view.h"
 
 namespace {
-
-constexpr int32_t menuLeft = 582;
-constexpr int32_t menuWidth = 200;
-constexpr int32_t menuEntryHeight = 10;
-// Top rows of entries 1..11; the 11- and 12-pixel spacing follows the picture's lines.
-constexpr int32_t menuTops[menuEntries] = {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123};
 
 // The last line slot is kept for the end marker of a page that fills every other slot.
 constexpr int32_t maxPageLines = pageLineSlots - 1;
 
 std::string_view& cell(PageTable& table, int32_t line, int32_t page) {
   return table.cells[line * pageColumns + page];
-}
-
-void setMenuGeometry(MenuGeometry& menu) {
-  menu.left = menuLeft;
-  menu.width = menuWidth;
-  menu.entryHeight = menuEntryHeight;
-  for (int32_t n = 0; n < menuEntries; ++n) menu.tops[n] = menuTops[n];
 }
 
 void fillPage(PageTable& table, int32_t page, std::string_view text) {
@@ -46,7 +34,6 @@ void fillPage(PageTable& table, int32_t page, std::string_view text) {
 void fillPageTableFrom(Viewer& viewer, const std::string_view texts[pageCount]) {
   for (std::string_view& c : viewer.pages.cells) c = {};
   for (int32_t page = 1; page <= pageCount; ++page) fillPage(viewer.pages, page, texts[page - 1]);
-  setMenuGeometry(viewer.menu);
 }
 
 void fillPageTable(Viewer& viewer) {
@@ -66,7 +53,7 @@ void loadPage(Viewer& viewer, int32_t page) {
   viewer.state.currentPage = page;
   ViewState& view = viewer.state.view;
   view.lineCount = 1;
-  view.pixelOffset = 13;
+  view.pixelOffset = pageTopOffset;
   view.firstLine = 0;
   view.velocity = 0;
   bool markerFound = false;

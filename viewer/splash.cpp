@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "render/framebuffer.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -13,10 +14,7 @@ constexpr int32_t largestStride = 150;
 
 }  // namespace
 
-void dissolveCopy(Viewer& viewer) {
-  int32_t stride = viewer.state.splashStep < 1 ? 1 : viewer.state.splashStep;
-  for (int32_t k = 0; k < framePixels; k += stride) viewer.frame.pixels[k] = viewer.splashPicture.pixels[k];
-}
+void dissolveCopy(Viewer& viewer) { drawPictureLattice(viewer.frame, viewer.splashPicture, viewer.state.splashStep); }
 
 void updateSplash(Viewer& viewer) {
   ViewerState& state = viewer.state;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32_t lineStep = 12;     // the height of a glyph
+constexpr int32_t lineStep = glyphHeight;
 constexpr int32_t visibleRows = 36;  // enough rows to cover the window at any offset
 constexpr int32_t maxSpeed = 7;      // pixels per frame
 // firstLine may grow while below lineCount - 34; End puts it one further.
@@ -26,16 +26,14 @@ void drawVisibleLines(Viewer& viewer) {
   }
 }
 
+int32_t endTopLine(const ViewState& view) { return view.lineCount > endMargin ? view.lineCount - endMargin : 0; }
+
 void jumpToTop(ViewState& view) { view.firstLine = 0; }
 
-void jumpToEnd(ViewState& view) {
-  view.firstLine = view.lineCount - endMargin;
-  if (view.firstLine < 0) view.firstLine = 0;
-}
+void jumpToEnd(ViewState& view) { view.firstLine = endTopLine(view); }
 
 void jumpLines(ViewState& view, int32_t lines) {
-  int32_t last = view.lineCount - endMargin;
-  if (last < 0) last = 0;
+  int32_t last = endTopLine(view);
   int64_t line = int64_t(view.firstLine) + lines;
   view.firstLine = int32_t(line < 0 ? 0 : line > last ? last : line);
 }
@@ -52,8 +50,8 @@ void scrollDown(ViewState& view) {
 void scrollUp(ViewState& view) {
   // No test for room: at the top the speed still builds up.
   if (view.velocity < maxSpeed) ++view.velocity;
-  if (view.pixelOffset <= 12 && view.velocity > 0) view.pixelOffset += view.velocity;
-  if (view.pixelOffset > 12 && view.firstLine > 0) {
+  if (view.pixelOffset <= lineStep && view.velocity > 0) view.pixelOffset += view.velocity;
+  if (view.pixelOffset > lineStep && view.firstLine > 0) {
     --view.firstLine;
     view.pixelOffset -= lineStep;
   }

@@ -3,9 +3,14 @@
 #pragma once
 #include "viewer/viewer.h"
 
+// A page just loaded shows its first line 13 pixels below the window's top.
+constexpr int32_t pageTopOffset = 13;
+
+// The last top line End and the jumps reach: lineCount - 33, not below 0.
+int32_t endTopLine(const ViewState& view);
 // Home: firstLine 0; pixelOffset and velocity stay.
 void jumpToTop(ViewState& view);
-// End: firstLine lineCount - 33, not below 0; pixelOffset and velocity stay.
+// End: firstLine endTopLine; pixelOffset and velocity stay.
 void jumpToEnd(ViewState& view);
 // Page Down, Page Up and the wheel: the view jumps by lines (positive towards the page's
 // end), kept between the top and End's position; pixelOffset and velocity stay.

@@ -5,14 +5,11 @@
 #include <string_view>
 
 #include "display/display.h"
+#include "issue/limits.h"
 #include "render/font.h"
 #include "render/framebuffer.h"
 
-constexpr int32_t pageLineSlots = 5001;  // lines 0..5000 of a page
-constexpr int32_t pageColumns = 11;      // page 0 (never used) and pages 1..10
-constexpr int32_t pageCount = 10;
-constexpr std::string_view endMarker = "<END>";
-constexpr int32_t pageLineWidth = 80;   // characters: 80 cells of 9 pixels fill the text window
+constexpr int32_t pageColumns = pageCount + 1;  // page 0 (never used) and pages 1..10
 
 // Cell (line i, page p) is cells[i * pageColumns + p]: stored line by line. Cells share
 // the bytes of the embedded page text; nothing is copied.
@@ -33,13 +30,12 @@ struct ViewState {
 
 constexpr int32_t menuEntries = 11;  // pages 1..10, then the music switch
 struct MenuGeometry {
-  int32_t left;         // 582
-  int32_t width;        // 200
-  int32_t entryHeight;  // 10
+  int32_t left;
+  int32_t width;
+  int32_t entryHeight;
   int32_t tops[menuEntries];
 };
 
-constexpr int32_t tickerCapacity = 2048;
 struct TickerLine {
   char text[tickerCapacity];
   int32_t length;  // 1297 for this issue
@@ -100,7 +96,6 @@ struct Viewer {
   Picture splashPicture;
   PageTable pages;
   ViewLines viewLines;
-  MenuGeometry menu;
   TickerLine ticker;
   const uint8_t* moduleBytes;
   IssueReload reload;  // set before runViewer
@@ -143,6 +138,10 @@ void drawVisibleLines(Viewer& viewer);
 
 // Navigation: the controls' highlights and requests, and the keys.
 constexpr BlendColor highlightColor = 0x6E1E3CF0;
+// The menu's entries in the interface picture, where handleMenu tests the pointer and
+// lights the entry under it. The tops of entries 1..11 keep the 11- and 12-pixel spacing
+// of the picture's lines.
+constexpr MenuGeometry issueMenu = {582, 200, 10, {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123}};
 void handleMenu(Viewer& viewer);
 void handleButtons(Viewer& viewer);
 void handleKeys(Viewer& viewer);

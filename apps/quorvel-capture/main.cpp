@@ -1,6 +1,7 @@
 // quorvel-capture [--issue DIR] SCRIPT: runs the real viewer on the headless backend, feeds
 // it the script's input, and writes the frames the script asks for as PNG files. With
-// --issue the viewer shows the issue folder DIR in place of the one built in.
+// --issue the viewer shows the issue folder DIR in place of the one built in; --version
+// says the release, as every program of the project does.
 #include <getopt.h>
 #include <sys/stat.h>
 
@@ -19,6 +20,7 @@
 #include "platform/headless/control.h"
 #include "platform/headless/audio_control.h"
 #include "platform/keys.h"
+#include "platform/version.h"
 #include "apps/quorvel-capture/capture_script.h"
 #include "apps/quorvel-capture/png_writer.h"
 #include "viewer/viewer.h"
@@ -166,10 +168,13 @@ bool readText(const char* path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const char* usage = "usage: quorvel-capture [--issue DIR] SCRIPT\n";
+  static const char* usage =
+      "usage: quorvel-capture [--issue DIR] SCRIPT\n"
+      "       quorvel-capture --help | --version\n";
   static const option options[] = {
       {"issue", required_argument, nullptr, 'i'},
       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'v'},
       {nullptr, 0, nullptr, 0},
   };
   std::string folder;
@@ -184,6 +189,9 @@ int main(int argc, char** argv) {
       folder = optarg;
     } else if (c == 'h') {
       std::fputs(usage, stdout);
+      return 0;
+    } else if (c == 'v') {
+      std::printf("quorvel-capture %s\n", quorvelVersion);
       return 0;
     } else {
       std::fputs(usage, stderr);

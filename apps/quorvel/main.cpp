@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "apps/version.h"
 #include "issue/runtime.h"
 #include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/messages.h"
+#include "platform/version.h"
 #include "viewer/viewer.h"
 
 namespace {

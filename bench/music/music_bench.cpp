@@ -17,8 +17,6 @@
 namespace {
 
 constexpr const char* debianModule = "/usr/share/games/heroes/mod/heroes01.xm";
-constexpr int32_t memoryKind = 1;
-constexpr int32_t fileKind = 2;
 
 // Renders block after block of a song that plays for ever (it wraps to its restart
 // position), so every iteration is one block of real playing.
@@ -41,7 +39,7 @@ void BM_RenderIssue(benchmark::State& state) {
     state.SkipWithError("issue.xm is not embedded");
     return;
   }
-  renderModule(state, module.bytes, module.size, memoryKind);
+  renderModule(state, module.bytes, module.size, sourceMemory);
 }
 BENCHMARK(BM_RenderIssue)->Name("Render/issue.xm");
 
@@ -51,7 +49,7 @@ void BM_RenderDebian(benchmark::State& state) {
     state.SkipWithError("heroes-sound-tracks is not installed");
     return;
   }
-  renderModule(state, debianModule, 0, fileKind);
+  renderModule(state, debianModule, 0, sourceFile);
 }
 BENCHMARK(BM_RenderDebian)->Name("Render/heroes01.xm");
 

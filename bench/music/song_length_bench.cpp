@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t memoryKind = 1;
-
 std::vector<uint8_t> issueModule() {
   EmbeddedData module = findEmbeddedData("issue.xm");
   return module.bytes ? std::vector<uint8_t>(module.bytes, module.bytes + module.size) : std::vector<uint8_t>();
@@ -29,7 +27,7 @@ void walk(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   double frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), memoryKind) != moduleLoaded) {
+    if (offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory) != moduleLoaded) {
       state.SkipWithError("the module does not load");
       break;
     }
@@ -43,7 +41,7 @@ void walk(benchmark::State& state, const std::vector<uint8_t>& bytes) {
 // The baseline: one tick of the sequencer an iteration, nothing mixed.
 void ticks(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   Player* player = offlineCreate();
-  if (offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), memoryKind) != moduleLoaded) {
+  if (offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory) != moduleLoaded) {
     state.SkipWithError("the module does not load");
     offlineRelease(player);
     return;

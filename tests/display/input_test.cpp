@@ -117,16 +117,42 @@ TEST_F(Input, WithCloseEndsOffEscapeAndCloseLeaveTheProgramRunning) {
   EXPECT_TRUE(closeRequested(display));  // noted for the caller to end in its own order
 }
 
+// With closeEnds set, Escape and the close command are answered with a quit request and
+// noted; the program ends in the next presentFrame, after the pump, with the display
+// closed and exit code 0. Other keys ask nothing.
+TEST_F(Input, WithCloseEndsOnEscapeAndCloseAreQuitRequests) {
+  ASSERT_EQ(openDisplay(display, "T", 800, 600), 1);
+  EXPECT_EQ(windowProcedure(display, WindowMessage{messageKeyDown, uint32_t(vkF1), 0}), 0);
+  EXPECT_FALSE(display.input.endAsked);
+  EXPECT_EQ(windowProcedure(display, WindowMessage{messageKeyDown, uint32_t(vkEscape), 0}), windowQuitRequest);
+  EXPECT_TRUE(display.input.endAsked);
+  display.input.endAsked = false;
+  EXPECT_EQ(windowProcedure(display, WindowMessage{messageClose, 0, 0}), windowQuitRequest);
+  EXPECT_TRUE(display.input.endAsked);
+  EXPECT_TRUE(headlessWindowExists());  // nothing ended inside the procedure
+  EXPECT_FALSE(closeRequested(display));
+  display.input.endAsked = false;
+}
+
 TEST(InputDeathTest, WithCloseEndsOnEscapeEndsTheProgramWithCodeZero) {
-  EXPECT_EXIT(
-      {
-        static Display display;
-        headlessReset();
-        if (openDisplay(display, "T", 800, 600) != 1) std::exit(3);
-        headlessKey(vkEscape, true);
-        std::exit(4);
-      },
-      ::testing::ExitedWithCode(0), "");
+  for (bool byClose : {false, true}) {
+    EXPECT_EXIT(
+        {
+          static Display display;
+          static uint32_t frame[800 * 600];
+          headlessReset();
+          if (openDisplay(display, "T", 800, 600) != 1) std::exit(3);
+          if (byClose)
+            headlessClose();
+          else
+            headlessKey(vkEscape, true);
+          if (!headlessWindowExists()) std::exit(5);
+          presentFrame(display, frame);
+          std::exit(4);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (byClose ? "close" : "Escape");
+  }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Player* player = offlineCreate();
   if (!player || size > UINT32_MAX) return 0;
   for (PlaybackMode mode : {playViewer, playTracker}) {
-    if (offlineLoad(*player, data, uint32_t(size), 1, mode) == moduleLoaded) {
+    if (offlineLoad(*player, data, uint32_t(size), sourceMemory, mode) == moduleLoaded) {
       for (int32_t i = 0; i < fuzzBlocks; ++i) offlineRenderBlock(*player);
       bool wrapped = false;
       offlineSongFrames(*player, uint64_t(fuzzBlocks) * blockFrames, &wrapped);

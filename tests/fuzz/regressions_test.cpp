@@ -42,7 +42,7 @@ TEST(FuzzCorpus, SeedsLoadAndPlay) {
   Player* player = offlineCreate();
   for (const std::string& path : seeds) {
     std::vector<uint8_t> bytes = readFileBytes(path);
-    ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1)) << path;
+    ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory)) << path;
     int32_t loud = 0;
     for (int32_t b = 0; b < playBlocks; ++b) {
       const int16_t* block = offlineRenderBlock(*player);
@@ -61,7 +61,7 @@ TEST(FuzzCorpus, RegressionsLoadOrFailCleanly) {
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     std::vector<uint8_t> bytes = readFileBytes(path);
-    bool loaded = offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1) == moduleLoaded;
+    bool loaded = offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory) == moduleLoaded;
     if (loaded)
       for (int32_t b = 0; b < playBlocks; ++b) offlineRenderBlock(*player);
     // The real player agrees on whether the file is a module it can play.

@@ -56,7 +56,7 @@ std::vector<int16_t> renderAll(qxm_song* song, size_t chunk = 1000) {
 // The offline player's blocks for the same module, frames of them.
 std::vector<int16_t> offlineFrames(const std::vector<uint8_t>& bytes, uint64_t frames) {
   Player* player = offlineCreate();
-  EXPECT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1));
+  EXPECT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory));
   std::vector<int16_t> all;
   while (all.size() < 2 * frames) {
     const int16_t* block = offlineRenderBlock(*player);

@@ -19,8 +19,6 @@
 namespace {
 
 constexpr int32_t renderSeconds = 20;
-constexpr int32_t memoryKind = 1;
-constexpr int32_t fileKind = 2;
 constexpr const char* heroesFolder = "/usr/share/games/heroes/mod";
 
 // FNV-1a, 64 bits, over the samples as little-endian bytes.
@@ -93,16 +91,16 @@ bool checksumOf(const Expected& e, uint64_t* checksum) {
   for (int32_t k = 0; k < goldenModuleKindCount; ++k)
     if (std::string(goldenModuleKinds[k].name) == e.name) {
       std::vector<uint8_t> bytes = writeXmModule(goldenModule(goldenModuleKinds[k]));
-      return renderChecksum(bytes.data(), uint32_t(bytes.size()), memoryKind, e.divisor, checksum);
+      return renderChecksum(bytes.data(), uint32_t(bytes.size()), sourceMemory, e.divisor, checksum);
     }
   if (std::string(e.name) == "issue.xm") {
     EmbeddedData module = findEmbeddedData("issue.xm");
-    return module.bytes && renderChecksum(module.bytes, module.size, memoryKind, e.divisor, checksum);
+    return module.bytes && renderChecksum(module.bytes, module.size, sourceMemory, e.divisor, checksum);
   }
   std::string path = std::string(heroesFolder) + "/" + e.name;
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return false;
-  return renderChecksum(path.c_str(), 0, fileKind, e.divisor, checksum);
+  return renderChecksum(path.c_str(), 0, sourceFile, e.divisor, checksum);
 }
 
 void checkAll(const char* path) {

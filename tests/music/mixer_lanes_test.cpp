@@ -50,7 +50,7 @@ void checkEveryPass() {
   sample.length = sampleLength;
   sample.loopStart = 0;
   sample.loopLength = sampleLength;
-  sample.loopType = 2;  // ping-pong, so that a voice may play backwards
+  sample.loopType = sampleLoopPingPong;  // so that a voice may play backwards
   sample.data = values.data() + sampleLeadValues;
   const uint64_t steps[] = {stepOne, stepOne + 1, stepOne / 3, (stepOne * 7) / 5 + 1, 3, stepOne * 41 + 12345, stepOne * 2,
                             stepOne - 2, (stepOne * 99) / 100 + 1};

@@ -24,8 +24,8 @@ struct TestSample {
     sample.loopStart = loopType ? loopStart : 0;
     sample.loopLength = loopType ? loopLength : length;
     sample.data = storage.data() + sampleLeadValues;
-    if (loopType == 1 && length) sample.data[length] = sample.data[loopStart];
-    if (loopType == 2 && length) sample.data[length] = sample.data[length - 1];
+    if (loopType == sampleLoopForward && length) sample.data[length] = sample.data[loopStart];
+    if (loopType == sampleLoopPingPong && length) sample.data[length] = sample.data[length - 1];
   }
 };
 

@@ -41,7 +41,7 @@ class PlayerTest : public testing::Test {
     musicSetVolume(64);
     headlessAudioReset();
   }
-  int start() { return musicStart(bytes.data(), uint32_t(bytes.size()), 1); }
+  int start() { return musicStart(bytes.data(), uint32_t(bytes.size()), sourceMemory); }
   std::vector<uint8_t> bytes;
 };
 
@@ -79,7 +79,7 @@ TEST_F(PlayerTest, TheLivePlayerPlaysTheModeItIsStartedIn) {
   ASSERT_NE(start(), 0);
   EXPECT_EQ(programPlayer().song.mode, playViewer);
   EXPECT_EQ(programPlayer().voices[0].gainShift, 0u);
-  ASSERT_NE(musicStartMode(bytes.data(), uint32_t(bytes.size()), 1, playTracker), 0);
+  ASSERT_NE(musicStartMode(bytes.data(), uint32_t(bytes.size()), sourceMemory, playTracker), 0);
   EXPECT_EQ(programPlayer().song.mode, playTracker);
   EXPECT_EQ(programPlayer().voices[0].gainShift, trackerGainShift);
   EXPECT_GT(musicLevels(), 0u);
@@ -89,7 +89,7 @@ TEST_F(PlayerTest, TheLivePlayerPlaysTheModeItIsStartedIn) {
 
 TEST_F(PlayerTest, StartWithoutDataOnlyStops) {
   ASSERT_NE(start(), 0);
-  musicStart(nullptr, 0, 0);
+  musicStart(nullptr, 0, sourceEmbedded);
   EXPECT_FALSE(headlessAudioIsOpen());
   EXPECT_STREQ(musicTitle(), "");
   EXPECT_FALSE(programPlayer().thread.exists);
@@ -102,34 +102,34 @@ TEST_F(PlayerTest, FailuresLeaveNothingHeld) {
   headlessAudioSetAvailable(true);
   std::vector<uint8_t> wrong = bytes;
   wrong[0] = 'X';
-  EXPECT_EQ(musicStart(wrong.data(), uint32_t(wrong.size()), 1), 0);
+  EXPECT_EQ(musicStart(wrong.data(), uint32_t(wrong.size()), sourceMemory), 0);
   EXPECT_FALSE(headlessAudioIsOpen());
   EXPECT_EQ(programPlayer().songArena, nullptr);
-  EXPECT_EQ(musicStart(bytes.data(), 3, 1), 0);  // too short to hold the identifier
-  EXPECT_EQ(musicStart("no such data", 0, 0), 0);
-  EXPECT_EQ(musicStart("/nonexistent/file.xm", 0, 2), 0);
+  EXPECT_EQ(musicStart(bytes.data(), 3, sourceMemory), 0);  // too short to hold the identifier
+  EXPECT_EQ(musicStart("no such data", 0, sourceEmbedded), 0);
+  EXPECT_EQ(musicStart("/nonexistent/file.xm", 0, sourceFile), 0);
   EXPECT_FALSE(headlessAudioIsOpen());
   std::vector<uint8_t> seventeen = writeXmModule([] {
     XmModule module = basicModule();
     for (int i = 0; i < 16; ++i) module.instruments[0].samples.push_back(constantSample(4, 1));
     return module;
   }());
-  EXPECT_EQ(musicStart(seventeen.data(), uint32_t(seventeen.size()), 1), 0);
+  EXPECT_EQ(musicStart(seventeen.data(), uint32_t(seventeen.size()), sourceMemory), 0);
   EXPECT_FALSE(headlessAudioIsOpen());
 }
 
 TEST_F(PlayerTest, OnlyTheFirstFourIdentifierBytesCount) {
   std::vector<uint8_t> other = bytes;
   std::memcpy(other.data() + 4, "rnal Nonsense: ", 15);
-  EXPECT_NE(musicStart(other.data(), uint32_t(other.size()), 1), 0);
+  EXPECT_NE(musicStart(other.data(), uint32_t(other.size()), sourceMemory), 0);
 }
 
 TEST_F(PlayerTest, EmbeddedAndFileSources) {
-  EXPECT_NE(musicStart("issue.xm", 0, 0), 0);
+  EXPECT_NE(musicStart("issue.xm", 0, sourceEmbedded), 0);
   EXPECT_NE(musicStart("issue.xm", 0, -5), 0);
   std::string path = testing::TempDir() + "player_source.xm";
   ASSERT_TRUE(writeFileBytes(path, bytes.data(), bytes.size()));
-  EXPECT_NE(musicStart(path.c_str(), 0, 2), 0);
+  EXPECT_NE(musicStart(path.c_str(), 0, sourceFile), 0);
   EXPECT_STREQ(musicTitle(), "Player fixture");
   musicStop();
   std::remove(path.c_str());

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   uint64_t wanted = uint64_t(seconds * 44100.0) * 4;
   headlessAudioSetMode(headlessAudioAuto);
   headlessAudioReserve(wanted + 65536);
-  if (!musicStart(argv[1], 0, 2)) {
+  if (!musicStart(argv[1], 0, sourceFile)) {
     std::fprintf(stderr, "render_module: %s does not load\n", argv[1]);
     return 1;
   }

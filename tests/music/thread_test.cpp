@@ -23,7 +23,7 @@ TEST(PlayerThreads, StartStopLoopWhileTheDeviceAdvances) {
   headlessAudioReset();
   std::vector<uint8_t> bytes = moduleBytes();
   for (int round = 0; round < 25; ++round) {
-    ASSERT_NE(musicStart(bytes.data(), uint32_t(bytes.size()), 1), 0) << round;
+    ASSERT_NE(musicStart(bytes.data(), uint32_t(bytes.size()), sourceMemory), 0) << round;
     for (int step = 0; step < round % 5 + 1; ++step) {
       headlessAudioAdvance(4096);
       musicSetVolume(uint32_t(step * 20));
@@ -38,7 +38,7 @@ TEST(PlayerThreads, StartStopLoopWhileTheDeviceAdvances) {
     if (round % 2)
       musicStop();
     else
-      musicStart(nullptr, 0, 0);
+      musicStart(nullptr, 0, sourceEmbedded);
     EXPECT_STREQ(musicTitle(), "");
   }
   headlessAudioReset();
@@ -50,7 +50,7 @@ TEST(PlayerThreads, AutoModeRunsFlatOut) {
   headlessAudioReserve(4096 * 200);
   std::vector<uint8_t> bytes = moduleBytes();
   for (int round = 0; round < 5; ++round) {
-    ASSERT_NE(musicStart(bytes.data(), uint32_t(bytes.size()), 1), 0);
+    ASSERT_NE(musicStart(bytes.data(), uint32_t(bytes.size()), sourceMemory), 0);
     uint64_t target = headlessAudioBlocksWritten() + 10;
     while (headlessAudioBlocksWritten() < target) {
       (void)musicLevels();

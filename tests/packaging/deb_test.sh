@@ -34,6 +34,7 @@ find /usr -xdev 2>/dev/null | sort >"$before"
 check "dpkg installs them" dpkg -i "${debs[@]}" >/dev/null
 check "quorvel --version says $version" sh -c "quorvel --version | grep -q '$version'"
 check "quorvel-xm --version says $version" sh -c "quorvel-xm --version | grep -q '$version'"
+check "quorvel-capture --version says $version" sh -c "quorvel-capture --version | grep -q '$version'"
 check "quorvel-xm info reads a module" sh -c "quorvel-xm info '$src/content/issue/issue.xm' >/dev/null"
 for f in /usr/share/man/man6/quorvel.6.gz /usr/share/man/man1/quorvel-xm.1.gz /usr/share/man/man1/quorvel-capture.1.gz \
          /usr/share/applications/quorvel.desktop /usr/share/doc/quorvel/copyright /usr/share/doc/quorvel/changelog.gz; do

@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
   EmbeddedData module = findEmbeddedData("issue.xm");
-  if (!musicStart(module.bytes, module.size, 1)) {
+  if (!musicStart(module.bytes, module.size, sourceMemory)) {
     std::printf("no sound device\n");
     return 2;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "music/source_kind.h"
 #include "platform/headless/control.h"
 #include "platform/keys.h"
 #include "viewer/viewer.h"
@@ -15,6 +16,7 @@ struct MusicCall {
   const void* reference;
   uint32_t size;
   int32_t sourceKind;
+  bool stop = false;
 };
 std::vector<MusicCall> musicCalls;
 
@@ -81,6 +83,11 @@ extern "C" int __wrap__Z10musicStartPKvji(const void* reference, uint32_t size, 
   return reference != nullptr;
 }
 
+extern "C" int __wrap__Z9musicStopv() {
+  musicCalls.push_back({nullptr, 0, 0, true});
+  return 0;
+}
+
 namespace {
 
 TEST_F(FrameLoop, NoDisplayEndsAtOnceWithMinusOneNoMusicAndThePointerShown) {
@@ -103,9 +110,9 @@ TEST_F(FrameLoop, EscapeAtTheFirstPollEndsBeforeAnythingIsDrawn) {
   ASSERT_EQ(musicCalls.size(), 2u);
   EXPECT_NE(musicCalls[0].reference, nullptr);
   EXPECT_EQ(musicCalls[0].size, uint32_t(viewer.state.moduleSize));
-  EXPECT_EQ(musicCalls[0].sourceKind, 1);
-  EXPECT_EQ(musicCalls[1].reference, nullptr);
-  EXPECT_EQ(musicCalls[1].sourceKind, 0);
+  EXPECT_EQ(musicCalls[0].sourceKind, sourceMemory);
+  EXPECT_FALSE(musicCalls[0].stop);
+  EXPECT_TRUE(musicCalls[1].stop);
   EXPECT_FALSE(headlessWindowExists());
 }
 
@@ -140,7 +147,7 @@ TEST_F(FrameLoop, TheWindowsCloseCommandEndsAtTheNextExitTestInTheNormalOrder) {
   EXPECT_EQ(runViewer(viewer), 0);
   EXPECT_EQ(lastFrameShown, 9);
   ASSERT_EQ(musicCalls.size(), 2u);
-  EXPECT_EQ(musicCalls[1].reference, nullptr);
+  EXPECT_TRUE(musicCalls[1].stop);
   EXPECT_FALSE(headlessWindowExists());
   EXPECT_TRUE(headlessScreenSaverEnabled());
 

@@ -1,4 +1,5 @@
 // The menu, the buttons, the function keys and the music switch.
+#include "music/source_kind.h"
 #include "platform/keys.h"
 #include "tests/viewer/viewer_fixture.h"
 
@@ -32,6 +33,15 @@ class NavigationTest : public ViewerTest {
   }
 };
 
+TEST_F(NavigationTest, MenuGeometry) {
+  const MenuGeometry& menu = issueMenu;
+  EXPECT_EQ(menu.left, 582);
+  EXPECT_EQ(menu.width, 200);
+  EXPECT_EQ(menu.entryHeight, 10);
+  const int32_t tops[menuEntries] = {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123};
+  for (int32_t n = 0; n < menuEntries; ++n) EXPECT_EQ(menu.tops[n], tops[n]) << "entry " << n + 1;
+}
+
 TEST_F(NavigationTest, MenuBounds) {
   struct Case {
     int32_t x, y;
@@ -54,7 +64,7 @@ TEST_F(NavigationTest, MenuBounds) {
       if (c.entry == 0) {
         EXPECT_EQ(litPixels(), 0) << c.x << ", " << c.y;
       } else {
-        int32_t top = viewer.menu.tops[c.entry - 1];
+        int32_t top = issueMenu.tops[c.entry - 1];
         EXPECT_TRUE(onlyLit(582, top, 782, top + 10)) << c.x << ", " << c.y;
         EXPECT_EQ(pixel(590, top + 5), highlightOverBlack);
       }
@@ -136,9 +146,11 @@ TEST_F(NavigationTest, MusicSwitchLockout) {
     for (size_t i = 0; i < musicCalls.size(); ++i) {
       const MusicCall& call = musicCalls[i];
       bool on = i % 2 == 1;
-      EXPECT_EQ(call.reference, on ? module : nullptr);
-      EXPECT_EQ(call.size, on ? 205568u : 0u);
-      EXPECT_EQ(call.sourceKind, on ? 1 : 0);
+      EXPECT_EQ(call.stop, !on);
+      if (!on) continue;
+      EXPECT_EQ(call.reference, module);
+      EXPECT_EQ(call.size, 205568u);
+      EXPECT_EQ(call.sourceKind, sourceMemory);
     }
     EXPECT_FALSE(viewer.state.musicOff);
     EXPECT_EQ(viewer.state.musicLockout, 40);

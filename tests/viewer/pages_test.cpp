@@ -96,15 +96,6 @@ TEST_F(PagesTest, OverlongPageKeepsTheLastSlotForItsMarker) {
   EXPECT_EQ(viewer.viewLines.lines[pageLineSlots - 1], endMarker);
 }
 
-TEST_F(PagesTest, MenuGeometry) {
-  const MenuGeometry& menu = viewer.menu;
-  EXPECT_EQ(menu.left, 582);
-  EXPECT_EQ(menu.width, 200);
-  EXPECT_EQ(menu.entryHeight, 10);
-  const int32_t tops[menuEntries] = {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123};
-  for (int32_t n = 0; n < menuEntries; ++n) EXPECT_EQ(menu.tops[n], tops[n]) << "entry " << n + 1;
-}
-
 // The embedded page files: every '\n'-ended line is a cell, pointing into the file.
 TEST_F(PagesTest, FillsFromTheEmbeddedPages) {
   fillPageTable(viewer);

@@ -12,6 +12,11 @@ extern "C" int __wrap__Z10musicStartPKvji(const void* reference, uint32_t size, 
   return 1;
 }
 
+extern "C" int __wrap__Z9musicStopv() {
+  musicCalls.push_back({nullptr, 0, 0, true});
+  return 0;
+}
+
 Viewer ViewerTest::viewer;
 
 void keyEvent(int32_t virtualKey, bool down) {

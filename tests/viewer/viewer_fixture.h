@@ -19,11 +19,13 @@ constexpr int32_t testPageLines[pageCount] = {455, 1374, 41, 26, 47, 20, 161, 40
 // shows in every pixel of its cell. Text rows are all drawn in this colour.
 constexpr Color testRowColor = 0xABCDEF;
 
-// What the music switch handed to the player, one entry per call.
+// What the music switch handed to the player, one entry per call: a start with its
+// arguments, or a stop.
 struct MusicCall {
   const void* reference;
   uint32_t size;
   int32_t sourceKind;
+  bool stop = false;
 };
 extern std::vector<MusicCall> musicCalls;
 

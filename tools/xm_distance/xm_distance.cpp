@@ -65,7 +65,7 @@ void mixSome(Player& player, float* area, int32_t first, int32_t count, int solo
 bool renderQuorvel(const std::vector<uint8_t>& bytes, PlaybackMode mode, int frames, int solo, Pcm& out,
                    std::vector<int>* tickStarts = nullptr) {
   Player* player = offlineCreate();
-  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1, mode) != moduleLoaded) {
+  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory, mode) != moduleLoaded) {
     offlineRelease(player);
     return false;
   }

@@ -100,7 +100,7 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 bool renderQuorvel(const std::vector<uint8_t>& bytes, PlaybackMode mode, int frames, Pcm& out) {
   Player* player = offlineCreate();
-  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1, mode) != moduleLoaded) {
+  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory, mode) != moduleLoaded) {
     offlineRelease(player);
     return false;
   }

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int32_t rate = 44100;
 constexpr int32_t chunkFrames = 1024;
-constexpr int32_t memoryKind = 1;
 constexpr int32_t openmptLinear = 2;  // interpolation filter length 2: linear
 constexpr const char* heroesFolder = "/usr/share/games/heroes/mod";
 
@@ -54,7 +53,7 @@ PlaybackMode quorvelMode = playViewer;
 
 bool renderQuorvel(const std::vector<uint8_t>& bytes, int64_t frames) {
   Player* player = offlineCreate();
-  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), memoryKind, quorvelMode) != moduleLoaded) {
+  if (!player || offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory, quorvelMode) != moduleLoaded) {
     offlineRelease(player);
     return false;
   }

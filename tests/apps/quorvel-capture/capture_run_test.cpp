@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "tests/support/support.h"
 
 #ifndef QUORVEL_CAPTURE
@@ -39,12 +40,41 @@ class CaptureRun : public ::testing::Test {
   // with the options before the script's name.
   CommandOutcome capture(const std::string& script, const std::string& options = "") {
     if (!writeFileText(path("s.script"), script)) return {-1, "cannot write the script"};
-    return runCommand("cd '" + dir + "' && '" QUORVEL_CAPTURE "' " + options + " s.script 2>&1 </dev/null");
+    return run(options.empty() ? "s.script" : options + " s.script");
+  }
+
+  // Runs the tool in the test's folder with these words: its exit status and what it wrote
+  // on standard output and error together.
+  CommandOutcome run(const std::string& words) {
+    return runCommand("cd '" + dir + "' && '" QUORVEL_CAPTURE "' " + words + " 2>&1 </dev/null");
   }
 };
 
 uint32_t little32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The command line: --help and --version end at once with 0, a wrong one with 2 and the
+// usage.
+TEST_F(CaptureRun, CommandLine) {
+  const std::string usage =
+      "usage: quorvel-capture [--issue DIR] SCRIPT\n"
+      "       quorvel-capture --help | --version\n";
+  const struct {
+    const char* words;
+    int status;
+    std::string output;
+  } cases[] = {
+      {"--version", 0, std::string("quorvel-capture ") + quorvelVersion + "\n"},
+      {"--help", 0, usage},
+      {"", 2, usage},
+      {"one.script two.script", 2, usage},
+  };
+  for (const auto& c : cases) {
+    CommandOutcome o = run(c.words);
+    EXPECT_EQ(o.status, c.status) << c.words;
+    EXPECT_EQ(o.output, c.output) << c.words;
+  }
 }
 
 TEST_F(CaptureRun, MessagesAndExitCodes) {
@@ -121,7 +151,8 @@ TEST_F(CaptureRun, AnEmptyIssueFolderIsAUsageError) {
   CommandOutcome o = capture("at 3 shot a.png\n", "--issue ''");
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.output,
-            "quorvel-capture: --issue takes a folder, not an empty name\nusage: quorvel-capture [--issue DIR] SCRIPT\n");
+            "quorvel-capture: --issue takes a folder, not an empty name\nusage: quorvel-capture [--issue DIR] SCRIPT\n"
+            "       quorvel-capture --help | --version\n");
   EXPECT_FALSE(exists("a.png"));
 }
 

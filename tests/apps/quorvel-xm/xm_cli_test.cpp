@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "apps/version.h"
 #include "music/offline.h"
 #include "music/player.h"
 #include "platform/headless/audio_control.h"
+#include "platform/version.h"
 #include "tools/xm/xm_writer.h"
 
 #ifndef QUORVEL_XM
@@ -234,7 +234,7 @@ TEST_F(XmCli, RenderIsWhatThePlayerPlays) {
     headlessAudioReset();
     headlessAudioSetMode(headlessAudioAuto);
     headlessAudioReserve(uint64_t(frames) * 4 + 65536 * 2);
-    ASSERT_NE(0, musicStart(module.c_str(), 0, 2));
+    ASSERT_NE(0, musicStart(module.c_str(), 0, sourceFile));
     while (headlessAudioRecordedBytes() < uint64_t(frames) * 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     musicStop();
     const int16_t* played = headlessAudioRecording();
@@ -822,11 +822,11 @@ TEST_F(XmCli, PlayUntilInterrupted) {
 TEST(OfflineSongFrames, StopsAtTheLimit) {
   std::vector<uint8_t> bytes = writeXmModule(toneModule(1, 8));
   Player* player = offlineCreate();
-  ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1));
+  ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory));
   bool wrapped = true;
   EXPECT_EQ(10000u, offlineSongFrames(*player, 10000, &wrapped));
   EXPECT_FALSE(wrapped);
-  ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), 1));
+  ASSERT_EQ(moduleLoaded, offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory));
   EXPECT_EQ(8u * 6 * framesPerTick125, offlineSongFrames(*player, 1u << 30, &wrapped));
   EXPECT_TRUE(wrapped);
   offlineRelease(player);
