@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/convert.h"
+#include "issue/manifest.h"
 #include "issue/runtime.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!folder.empty() && !showIssueFolder(folder, issue)) return 2;
+  viewer.start.musicMode = shownManifest().music;  // the issue's rules, as the viewer plays it
   headlessReset();
   headlessSetFramesPerSecond(run.script.fps);
   headlessSetAnswer(run.script.answer);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "apps/version.h"
+#include "issue/manifest.h"
 #include "issue/runtime.h"
 #include "platform/arguments.h"
 #include "platform/clock.h"
@@ -40,7 +41,13 @@ constexpr const char* usage =
     "  --help          this text\n"
     "  --version       the program's version\n";
 
-bool pollWatch(void*) { return watchPoll(watch, clockSeconds()); }
+// A changed manifest's music rules count from the next music switch, as a changed module
+// does; the window keeps its title.
+bool pollWatch(void*) {
+  if (!watchPoll(watch, clockSeconds())) return false;
+  viewer.start.musicMode = shownManifest().music;
+  return true;
+}
 
 void say(const char* line) { std::fprintf(stderr, "quorvel: %s\n", line); }
 
@@ -147,6 +154,12 @@ int main(int argc, char** argv) {
       viewer.reload = IssueReload{pollWatch, nullptr};
     }
   }
+  // The title and the music's rules from the manifest of the issue shown (the one built in
+  // has none: QUORVEL, by the viewer's rules).
+  IssueManifest manifest = shownManifest();
+  std::string title = issueTitle(manifest);
+  start.title = title.c_str();
+  start.musicMode = manifest.music;
   start.say = say;
   int code = runViewer(viewer);
   if (code == -1)

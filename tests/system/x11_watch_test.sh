@@ -42,8 +42,11 @@ check "no window was opened" test -z "$(xwininfo -root -tree | grep -F '"QUORVEL
 echo "== the folder, watched"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" --issue "$issue" --watch >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
-if box=$(window_with_title QUORVEL 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
+# The question box and the window are titled by the folder's manifest.
+title="Chart Beat, issue 1 (January 2027)"
+if box=$(window_with_title "$title" 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
 sleep 2
+check "the window is titled by the manifest: $title" window_with_title "$title" 5
 xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
 xdotool mousemove $((ox + 790)) $((oy + 590))
 sleep 3
