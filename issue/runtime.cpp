@@ -2,6 +2,9 @@
 #include "issue/runtime.h"
 
 #include <filesystem>
+
+#include "issue/issue_file.h"
+#include "platform/file.h"
 #include <system_error>
 #include <utility>
 
@@ -48,6 +51,23 @@ bool showIssueFolder(const std::string& folder, IssueData& data) {
     return false;
   }
   printProblems(data.warnings, folder, stderr);
+  useEmbeddedTable(data.table.data(), int32_t(data.table.size()));
+  return true;
+}
+
+bool showIssue(const std::string& path, IssueData& data) {
+  // A folder, or a name that is not there and not an issue file's: the folder's checks say
+  // what is wrong, as the build's do.
+  uint64_t size;
+  FileKind kind = fileKindAt(path.c_str(), &size);
+  bool fileName = path.size() > 4 && path.compare(path.size() - 4, 4, ".qvi") == 0;
+  if (kind == fileDirectory || (kind == fileMissing && !fileName)) return showIssueFolder(path, data);
+  std::string error;
+  if (!readIssueFile(path, data, error)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  printProblems(data.warnings, path, stderr);
   useEmbeddedTable(data.table.data(), int32_t(data.table.size()));
   return true;
 }

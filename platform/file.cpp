@@ -119,4 +119,12 @@ void fileStreamBinary(std::FILE*) {}
 
 void fileWritesFailPastLimits() { std::signal(SIGXFSZ, SIG_IGN); }
 
+std::FILE* fileCreateNew(const char* path) {
+  int descriptor = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* stream = ::fdopen(descriptor, "wb");
+  if (!stream) ::close(descriptor);
+  return stream;
+}
+
 bool fileRemove(const char* path) { return path && std::remove(path) == 0; }

@@ -54,5 +54,8 @@ void fileStreamBinary(std::FILE* stream);
 // A write past the process's file-size limit fails and says so, rather than ending the
 // program (SIGXFSZ; Windows has no such limit).
 void fileWritesFailPastLimits();
+// A stream writing a new file at a path (UTF-8) where nothing is: null with errno set when it
+// cannot be made, EEXIST when something is there already (it is left as it is).
+std::FILE* fileCreateNew(const char* path);
 // Removes a file (UTF-8 path); false when it cannot.
 bool fileRemove(const char* path);

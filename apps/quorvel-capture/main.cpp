@@ -1,6 +1,7 @@
 // quorvel-capture [--issue DIR] SCRIPT: runs the real viewer on the headless backend, feeds
 // it the script's input, and writes the frames the script asks for as PNG files. With
-// --issue the viewer shows the issue folder DIR in place of the one built in.
+// --issue the viewer shows the issue folder DIR, or the issue file NAME.qvi, in place of the
+// one built in.
 #include <getopt.h>
 #include <sys/stat.h>
 
@@ -167,7 +168,7 @@ bool readText(const char* path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const char* usage = "usage: quorvel-capture [--issue DIR] SCRIPT\n";
+  static const char* usage = "usage: quorvel-capture [--issue DIR|NAME.qvi] SCRIPT\n";
   static const option options[] = {
       {"issue", required_argument, nullptr, 'i'},
       {"help", no_argument, nullptr, 'h'},
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
     for (const ScriptProblem& p : problems) std::fprintf(stderr, "%s:%d: %s\n", scriptPath, int(p.line), p.what.c_str());
     return 2;
   }
-  if (!folder.empty() && !showIssueFolder(folder, issue)) return 2;
+  if (!folder.empty() && !showIssue(folder, issue)) return 2;
   viewer.start.musicMode = shownManifest().music;  // the issue's rules, as the viewer plays it
   headlessReset();
   headlessSetFramesPerSecond(run.script.fps);

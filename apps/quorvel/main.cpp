@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "apps/quorvel/pack.h"
 #include "apps/version.h"
 #include "issue/manifest.h"
 #include "issue/runtime.h"
@@ -27,19 +28,24 @@ IssueData issue;  // the folder's issue, looked up for the whole run
 constexpr int32_t largestScale = 16;
 
 constexpr const char* usage =
-    "usage: quorvel [options]\n"
+    "usage: quorvel [options] [ISSUE]\n"
+    "       quorvel pack DIR -o NAME.qvi\n"
+    "  ISSUE           an issue file (NAME.qvi) or folder to show, as --issue does\n"
     "  --window        open in a window, without asking\n"
     "  --fullscreen    open full screen, without asking\n"
     "  --scale N       the window at N times 800 x 600 (1 to 16; by default the largest\n"
     "                  that fits the desktop)\n"
     "  --no-intro      start on page 1 at once, without the cover\n"
     "  --no-music      start with the music off (F11 switches it on)\n"
-    "  --issue DIR     show the issue in folder DIR (see docs/issue-format.md) instead of the\n"
-    "                  one built in; a folder with problems lists them and exits with 2\n"
+    "  --issue DIR     show the issue in folder DIR, or the issue file NAME.qvi (see\n"
+    "                  docs/issue-format.md), instead of the one built in; a folder with\n"
+    "                  problems lists them, a damaged file says what is wrong; both exit with 2\n"
     "  --watch         with --issue: reload pages, ticker and pictures when they change; a\n"
     "                  folder with problems is listed and shown once they are mended\n"
     "  --help          this text\n"
-    "  --version       the program's version\n";
+    "  --version       the program's version\n"
+    "pack writes the issue folder DIR, checked as the build checks it, as one issue file\n"
+    "NAME.qvi that every build of the viewer shows (it never writes over a file).\n";
 
 // A changed manifest's music rules count from the next music switch, as a changed module
 // does; the window keeps its title.
@@ -80,6 +86,7 @@ bool wholeNumber(const char* text, int32_t low, int32_t high, int32_t& value) {
 int main(int argc, char** argv) {
   programArguments(&argc, &argv);  // UTF-8 everywhere, so that --issue takes any folder name
   programMessages("QUORVEL");      // a window program's own console, or a box at the end
+  if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return packCommand(argc - 1, argv + 1);
   enum {
     optionScale = 256,
     optionIssue,
@@ -137,10 +144,15 @@ int main(int argc, char** argv) {
         return usageError("unknown option", argv[optind - 1]);
     }
   }
+  // One issue named on its own: what a file manager or a drop on the program hands over.
+  if (optind < argc && folder.empty() && argv[optind][0]) folder = argv[optind++];
   if (optind < argc) return usageError("unexpected argument", argv[optind]);
   if (watching && folder.empty()) return usageError("--watch needs --issue DIR", nullptr);
+  uint64_t folderSize;
+  if (watching && fileKindAt(folder.c_str(), &folderSize) == fileRegular)
+    return usageError("--watch watches an issue folder; an issue file does not change, not", folder.c_str());
   if (!folder.empty()) {
-    if (!showIssueFolder(folder, issue)) {
+    if (!showIssue(folder, issue)) {
       // Watched, a folder with problems is shown once they are mended, as a failing change
       // is; one that is not there at all is more likely a mistyped name.
       uint64_t size;

@@ -121,7 +121,8 @@ TEST_F(CaptureRun, AnEmptyIssueFolderIsAUsageError) {
   CommandOutcome o = capture("at 3 shot a.png\n", "--issue ''");
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.output,
-            "quorvel-capture: --issue takes a folder, not an empty name\nusage: quorvel-capture [--issue DIR] SCRIPT\n");
+            "quorvel-capture: --issue takes a folder, not an empty name\nusage: quorvel-capture [--issue DIR|NAME.qvi] "
+            "SCRIPT\n");
   EXPECT_FALSE(exists("a.png"));
 }
 
