@@ -27,6 +27,13 @@ IssueData issue;  // the folder's issue, looked up for the whole run
 
 constexpr int32_t largestScale = 16;
 
+// Where the description of an issue's folder is, as the release installs it.
+#ifdef _WIN32
+#define QUORVEL_FORMAT_DOC "issue-format.md, beside quorvel.exe"
+#else
+#define QUORVEL_FORMAT_DOC "/usr/share/doc/quorvel/issue-format.md"
+#endif
+
 constexpr const char* usage =
     "usage: quorvel [options] [ISSUE]\n"
     "       quorvel pack DIR -o NAME.qvi\n"
@@ -37,15 +44,16 @@ constexpr const char* usage =
     "                  that fits the desktop)\n"
     "  --no-intro      start on page 1 at once, without the cover\n"
     "  --no-music      start with the music off (F11 switches it on)\n"
-    "  --issue DIR     show the issue in folder DIR, or the issue file NAME.qvi (see\n"
-    "                  docs/issue-format.md), instead of the one built in; a folder with\n"
-    "                  problems lists them, a damaged file says what is wrong; both exit with 2\n"
+    "  --issue DIR     show the issue in folder DIR, or the issue file NAME.qvi, instead of\n"
+    "                  the one built in; a folder with problems lists them, a damaged file\n"
+    "                  says what is wrong; both exit with 2\n"
     "  --watch         with --issue: reload pages, ticker and pictures when they change; a\n"
     "                  folder with problems is listed and shown once they are mended\n"
     "  --help          this text\n"
     "  --version       the program's version\n"
     "pack writes the issue folder DIR, checked as the build checks it, as one issue file\n"
-    "NAME.qvi that every build of the viewer shows (it never writes over a file).\n";
+    "NAME.qvi that every build of the viewer shows (it never writes over a file).\n"
+    "How an issue is made: " QUORVEL_FORMAT_DOC "\n";
 
 // A changed manifest's music rules count from the next music switch, as a changed module
 // does; the window keeps its title.

@@ -60,8 +60,8 @@ for exe in "$xm_exe" "$viewer_exe"; do
     sh -c "echo '$types' | grep -q 0x00000e && echo '$types' | grep -q 0x000010"
 done
 listing=$(unzip -Z1 "$windows/quorvel-windows-x86_64.zip" 2>/dev/null | sort | tr '\n' ' ')
-check "the zip holds the two programs and README.txt ($listing)" \
-  test "$listing" = "quorvel/ quorvel/README.txt quorvel/quorvel-xm.exe quorvel/quorvel.exe "
+check "the zip holds the two programs, README.txt and issue-format.md ($listing)" \
+  test "$listing" = "quorvel/ quorvel/README.txt quorvel/issue-format.md quorvel/quorvel-xm.exe quorvel/quorvel.exe "
 
 echo "== renders: the same bytes as the Linux build"
 modules=("$src/content/issue/issue.xm" "$src"/tests/fuzz/seeds/*.xm "$src"/tests/fuzz/corpus_regressions/*.xm)
