@@ -232,12 +232,28 @@ bool parseIssueFile(const uint8_t* bytes, size_t size, IssueData& data, std::str
   return true;
 }
 
-bool readIssueFile(const std::string& path, IssueData& data, std::string& error) {
-  data = IssueData{};
-  FileHandle file{-1};
-  FileOpenResult result = fileOpenReadChecked(&file, path.c_str());
+namespace {
+
+uint64_t get64(const uint8_t* p) { return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32; }
+
+// Where an issue inside a program starts, from the file's last 16 bytes; false when the
+// file ends with no trailer.
+bool issueInside(FileHandle& file, uint64_t fileSize, uint64_t& start) {
+  if (fileSize < issueProgramTrailerSize) return false;
+  uint8_t trailer[issueProgramTrailerSize];
+  fileSeek(&file, int64_t(fileSize - issueProgramTrailerSize), false);
+  bool read = fileRead(&file, trailer, uint32_t(sizeof trailer)) == sizeof trailer;
+  fileSeek(&file, 0, false);
+  if (!read || std::memcmp(trailer + 8, issueProgramMark, sizeof issueProgramMark) != 0) return false;
+  start = get64(trailer);
+  return start < fileSize - issueProgramTrailerSize;
+}
+
+// Opens path as readIssueFile does; false with error saying why.
+bool openIssueSource(const char* path, FileHandle& file, std::string& error) {
+  FileOpenResult result = fileOpenReadChecked(&file, path);
   switch (result) {
-    case fileOpened: break;
+    case fileOpened: return true;
     case fileNotFound: error = "not found: an issue is a folder or a .qvi file"; return false;
     case fileIsFifo: error = "is a FIFO (named pipe), not an issue"; return false;
     case fileIsSocket: error = "is a socket, not an issue"; return false;
@@ -246,10 +262,27 @@ bool readIssueFile(const std::string& path, IssueData& data, std::string& error)
     case fileLinkBroken: error = "is a symbolic link whose target is missing"; return false;
     default: error = problemText("cannot be read: %s", std::strerror(errno)); return false;
   }
+}
+
+}  // namespace
+
+bool readIssueFile(const std::string& path, IssueData& data, std::string& error) {
+  data = IssueData{};
+  FileHandle file{-1};
+  if (!openIssueSource(path.c_str(), file, error)) return false;
   uint64_t fileSize = fileSeek(&file, INT64_MAX, false);
   fileSeek(&file, 0, false);
   uint8_t header[issueFileHeaderSize];
   uint32_t got = fileRead(&file, header, uint32_t(sizeof header));
+  // A program with an issue inside: the issue file is the part before the trailer.
+  uint64_t start = 0;
+  size_t marked = got < sizeof issueFileMagic ? got : sizeof issueFileMagic;
+  if ((marked < sizeof issueFileMagic || std::memcmp(header, issueFileMagic, marked) != 0) &&
+      issueInside(file, fileSize, start)) {
+    fileSize -= start + issueProgramTrailerSize;
+    fileSeek(&file, int64_t(start), false);
+    got = fileRead(&file, header, uint32_t(fileSize < sizeof header ? fileSize : sizeof header));
+  }
   // The header is checked against the file's size before anything more is read or kept.
   if (!checkIssueFileHeader(header, got, fileSize, error)) {
     fileClose(&file);
@@ -265,4 +298,62 @@ bool readIssueFile(const std::string& path, IssueData& data, std::string& error)
     return false;
   }
   return parseIssueFile(bytes.data(), bytes.size(), data, error);
+}
+
+bool programHoldsIssue(const char* path) {
+  FileHandle file{-1};
+  if (!path || fileOpenReadChecked(&file, path) != fileOpened) return false;
+  uint64_t start;
+  bool holds = issueInside(file, fileSeek(&file, INT64_MAX, false), start);
+  fileClose(&file);
+  return holds;
+}
+
+bool writeIssueProgram(const char* program, const std::string& path, const IssueData& data, std::string& error) {
+  FileHandle file{-1};
+  std::string why;
+  if (!program || !openIssueSource(program, file, why)) {
+    error = "cannot be made: the running program's own file cannot be read" + (why.empty() ? "" : " (" + why + ")");
+    return false;
+  }
+  uint64_t size = fileSeek(&file, INT64_MAX, false);
+  uint64_t start;
+  if (issueInside(file, size, start)) size = start;  // the program without the issue it shows
+  // No program of this project comes near this; anything larger is not the program.
+  constexpr uint64_t programLimit = uint64_t(512) << 20;
+  if (size > programLimit) {
+    fileClose(&file);
+    error = "cannot be made: the running program's own file is larger than a viewer is";
+    return false;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  fileSeek(&file, 0, false);
+  uint32_t got = size ? fileRead(&file, bytes.data(), uint32_t(size)) : 0;
+  fileClose(&file);
+  if (got != size) {
+    error = "cannot be made: the running program's own file cannot be read whole";
+    return false;
+  }
+  std::vector<uint8_t> issue = issueFileBytes(data);
+  uint8_t trailer[issueProgramTrailerSize];
+  for (int i = 0; i < 8; ++i) trailer[i] = uint8_t(size >> (8 * i));
+  std::memcpy(trailer + 8, issueProgramMark, sizeof issueProgramMark);
+  std::FILE* f = fileCreateNew(path.c_str(), true);
+  if (!f) {
+    error = errno == EEXIST ? "is there already; a program is never written over another file: remove it or "
+                              "choose another name"
+                            : problemText("cannot be written: %s", std::strerror(errno));
+    return false;
+  }
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
+                 std::fwrite(issue.data(), 1, issue.size(), f) == issue.size() &&
+                 std::fwrite(trailer, 1, sizeof trailer, f) == sizeof trailer;
+  int writeError = errno;
+  if (std::fclose(f) != 0 && written) written = false, writeError = errno;
+  if (!written) {
+    fileRemove(path.c_str());
+    error = problemText("cannot be written: %s", std::strerror(writeError));
+    return false;
+  }
+  return true;
 }

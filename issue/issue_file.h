@@ -33,5 +33,17 @@ bool checkIssueFileHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, 
 // The issue in a whole issue file's bytes, checked as a folder is; false with error saying
 // what is wrong, in one line. The warnings (a truncated module) are in data.warnings.
 bool parseIssueFile(const uint8_t* bytes, size_t size, IssueData& data, std::string& error);
-// The same from a file; error does not name the path.
+// The same from a file, or from a program that `quorvel pack --program` made (the issue
+// file after the program's own bytes); error does not name the path.
 bool readIssueFile(const std::string& path, IssueData& data, std::string& error);
+
+// A program with an issue inside ends with the issue file and a trailer of 16 bytes: the
+// offset of the issue file (8 bytes) and this mark.
+constexpr uint8_t issueProgramMark[8] = {'Q', 'V', 'I', 'P', 'R', 'O', 'G', '\n'};
+constexpr size_t issueProgramTrailerSize = 16;
+// True when the file at path ends with the trailer of an issue inside (only the trailer
+// is read).
+bool programHoldsIssue(const char* path);
+// Writes, at path, where nothing may be, a copy of the program file at program (without an
+// issue it may hold already) with the issue inside; false with error saying why.
+bool writeIssueProgram(const char* program, const std::string& path, const IssueData& data, std::string& error);

@@ -11,6 +11,7 @@
 
 #include "apps/quorvel/pack.h"
 #include "apps/version.h"
+#include "issue/issue_file.h"
 #include "issue/manifest.h"
 #include "issue/runtime.h"
 #include "platform/arguments.h"
@@ -37,6 +38,7 @@ constexpr int32_t largestScale = 16;
 constexpr const char* usage =
     "usage: quorvel [options] [ISSUE]\n"
     "       quorvel pack DIR -o NAME.qvi\n"
+    "       quorvel pack DIR --program -o NAME\n"
     "  ISSUE           an issue file (NAME.qvi) or folder to show, as --issue does\n"
     "  --window        open in a window, without asking\n"
     "  --fullscreen    open full screen, without asking\n"
@@ -52,7 +54,8 @@ constexpr const char* usage =
     "  --help          this text\n"
     "  --version       the program's version\n"
     "pack writes the issue folder DIR, checked as the build checks it, as one issue file\n"
-    "NAME.qvi that every build of the viewer shows (it never writes over a file).\n"
+    "NAME.qvi that every build of the viewer shows, or with --program as a copy of this\n"
+    "viewer that shows the issue and needs nothing else (it never writes over a file).\n"
     "How an issue is made: " QUORVEL_FORMAT_DOC "\n";
 
 // A changed manifest's music rules count from the next music switch, as a changed module
@@ -159,6 +162,10 @@ int main(int argc, char** argv) {
   uint64_t folderSize;
   if (watching && fileKindAt(folder.c_str(), &folderSize) == fileRegular)
     return usageError("--watch watches an issue folder; an issue file does not change, not", folder.c_str());
+  // A program that quorvel pack --program made shows the issue inside it, unless told
+  // otherwise.
+  const char* self = programFilePath();
+  if (folder.empty() && programHoldsIssue(self) && !showIssue(self, issue)) return 2;
   if (!folder.empty()) {
     if (!showIssue(folder, issue)) {
       // Watched, a folder with problems is shown once they are mended, as a failing change

@@ -1,6 +1,8 @@
 // quorvel pack DIR -o NAME.qvi: checks an issue folder exactly as the build does and writes
 // it, converted as the program carries it, with its manifest, as one issue file that every
-// viewer opens (quorvel NAME.qvi). It never writes over a file that is there.
+// viewer opens (quorvel NAME.qvi). With --program it writes a copy of the running viewer
+// with the issue inside, a program that shows that issue and needs nothing else. It never
+// writes over a file that is there.
 #include "apps/quorvel/pack.h"
 
 #include <cstdio>
@@ -8,13 +10,16 @@
 #include <string>
 
 #include "issue/issue_file.h"
+#include "platform/file.h"
 
 namespace {
 
 constexpr const char* packUsage =
     "usage: quorvel pack DIR -o NAME.qvi\n"
+    "       quorvel pack DIR --program -o NAME\n"
     "  checks the issue folder DIR as the build does and writes it as one issue file, which\n"
-    "  quorvel NAME.qvi shows; NAME.qvi must not exist yet\n";
+    "  quorvel NAME.qvi shows, or with --program as a copy of this viewer that shows that\n"
+    "  issue; NAME must not exist yet\n";
 
 int packUsageError(const char* what, const char* value) {
   std::fprintf(stderr, "quorvel pack: %s%s%s\n", what, value ? " " : "", value ? value : "");
@@ -31,9 +36,12 @@ bool endsWith(const std::string& text, const char* tail) {
 
 int packCommand(int argc, char** argv) {
   std::string folder, output;
+  bool program = false;
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
-    if (std::strcmp(word, "-o") == 0 || std::strcmp(word, "--output") == 0) {
+    if (std::strcmp(word, "--program") == 0) {
+      program = true;
+    } else if (std::strcmp(word, "-o") == 0 || std::strcmp(word, "--output") == 0) {
       if (i + 1 >= argc) return packUsageError("missing value for", word);
       if (!output.empty()) return packUsageError("-o is given twice", nullptr);
       output = argv[++i];
@@ -51,8 +59,8 @@ int packCommand(int argc, char** argv) {
     }
   }
   if (folder.empty()) return packUsageError("which issue folder?", nullptr);
-  if (output.empty()) return packUsageError("-o NAME.qvi is needed", nullptr);
-  if (!endsWith(output, ".qvi"))
+  if (output.empty()) return packUsageError(program ? "-o NAME is needed" : "-o NAME.qvi is needed", nullptr);
+  if (!program && !endsWith(output, ".qvi"))
     return packUsageError("an issue file's name ends in .qvi (so that viewers and file managers know it), not",
                           output.c_str());
   IssueData issue;
@@ -63,11 +71,14 @@ int packCommand(int argc, char** argv) {
   }
   printProblems(issue.warnings, folder, stderr);
   std::string error;
-  if (!writeIssueFile(output, issue, error)) {
+  if (program ? !writeIssueProgram(programFilePath(), output, issue, error) : !writeIssueFile(output, issue, error)) {
     std::fprintf(stderr, "quorvel pack: %s %s\n", output.c_str(), error.c_str());
     return 1;
   }
-  std::printf("%s: %s, %zu bytes\n", output.c_str(), issueTitle(issue.manifest).c_str(),
-              issueFileBytes(issue).size());
+  if (program)
+    std::printf("%s: a viewer of %s\n", output.c_str(), issueTitle(issue.manifest).c_str());
+  else
+    std::printf("%s: %s, %zu bytes\n", output.c_str(), issueTitle(issue.manifest).c_str(),
+                issueFileBytes(issue).size());
   return 0;
 }

@@ -154,7 +154,7 @@ bool fileRemove(const char* path) {
   return path && wideFromUtf8(path, widePath, pathCapacity) && DeleteFileW(widePath);
 }
 
-std::FILE* fileCreateNew(const char* path) {
+std::FILE* fileCreateNew(const char* path, bool) {
   static wchar_t widePath[pathCapacity];  // main thread only
   if (!path || !wideFromUtf8(path, widePath, pathCapacity)) {
     errno = ENOENT;
@@ -178,4 +178,11 @@ std::FILE* fileCreateNew(const char* path) {
   std::FILE* stream = _fdopen(descriptor, "wb");
   if (!stream) _close(descriptor);
   return stream;
+}
+
+const char* programFilePath() {
+  static wchar_t widePath[pathCapacity];
+  DWORD n = GetModuleFileNameW(nullptr, widePath, pathCapacity);
+  if (n == 0 || n >= DWORD(pathCapacity)) return nullptr;
+  return utf8FromWide(widePath);
 }

@@ -2,13 +2,14 @@
 # The example issue shown through --issue is the example issue built in: every frame of a
 # tour through the splash, all ten pages, scrolling and the ticker, and the sound, byte
 # for byte; and so is the example packed into an issue file (quorvel pack), which is never
-# written over a file, and whose damaged forms are refused with one line and exit code 2.
+# written over a file, and whose damaged forms are refused with one line and exit code 2,
+# and packed into a program of its own (quorvel pack --program).
 #   example_issue_test.sh EXAMPLE_DIR CAPTURE_BUILT_IN CAPTURE VIEWER
 set -u
 example=$1 builtIn=$2 capture=$3 viewer=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-example.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/built-in" "$work/issue" "$work/file"
+mkdir -p "$work/built-in" "$work/issue" "$work/file" "$work/program"
 {
   echo "audio tour.wav"
   echo "at 0 move 700 400"
@@ -34,16 +35,24 @@ mkdir -p "$work/built-in" "$work/issue" "$work/file"
 "$viewer" pack "$example" -o "$work/example.qvi" || { echo "FAIL: pack ended with $?"; exit 1; }
 (cd "$work/file" && "$capture" --issue "$work/example.qvi" "$work/tour.script") ||
   { echo "FAIL: --issue example.qvi ended with $?"; exit 1; }
+"$viewer" pack "$example" --program -o "$work/example-viewer" >/dev/null || { echo "FAIL: pack --program ended with $?"; exit 1; }
+(cd "$work/program" && "$capture" --issue "$work/example-viewer" "$work/tour.script") ||
+  { echo "FAIL: --issue example-viewer ended with $?"; exit 1; }
 failures=0
 for f in "$work/built-in"/*; do
   name=$(basename "$f")
   if cmp -s "$f" "$work/issue/$name"; then echo "ok: $name"; else echo "FAIL: $name differs"; failures=$((failures + 1)); fi
   if cmp -s "$f" "$work/file/$name"; then echo "ok: $name from example.qvi"; else echo "FAIL: $name from example.qvi differs"; failures=$((failures + 1)); fi
+  if cmp -s "$f" "$work/program/$name"; then echo "ok: $name from example-viewer"; else echo "FAIL: $name from example-viewer differs"; failures=$((failures + 1)); fi
 done
 check() {
   local what=$1; shift
   if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
 }
+check "the program made runs ($("$work/example-viewer" --version))" "$work/example-viewer" --version
+"$work/example-viewer" pack "$example" --program -o "$work/example-viewer-2" >/dev/null
+check "a program made by that program is the same file (the issue inside is not carried twice)" \
+  cmp -s "$work/example-viewer" "$work/example-viewer-2"
 cp "$work/example.qvi" "$work/kept.qvi"
 "$viewer" pack "$example" -o "$work/example.qvi" 2>"$work/again.txt"; code=$?
 check "a second pack to the same name ends with 1 (saw $code) and says why: $(cat "$work/again.txt")" \

@@ -88,6 +88,38 @@ TEST_F(IssueFileTest, NeverWritesOverAFile) {
   EXPECT_EQ(error, "not found: an issue is a folder or a .qvi file");
 }
 
+TEST_F(IssueFileTest, AProgramWithTheIssueInside) {
+  fs::path dir = fs::temp_directory_path() / ("quorvel-program-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string program = (dir / "viewer").string(), made = (dir / "made").string(), again = (dir / "again").string();
+  std::ofstream(program, std::ios::binary) << std::string(1000, 'x');
+  std::string error;
+  ASSERT_TRUE(writeIssueProgram(program.c_str(), made, example, error)) << error;
+  EXPECT_TRUE(programHoldsIssue(made.c_str()));
+  EXPECT_FALSE(programHoldsIssue(program.c_str()));
+  IssueData back;
+  ASSERT_TRUE(readIssueFile(made, back, error)) << error;
+  EXPECT_EQ(back.entries.size(), example.entries.size());
+  // Made from a program that holds an issue, the new one holds only its own.
+  ASSERT_TRUE(writeIssueProgram(made.c_str(), again, example, error)) << error;
+  EXPECT_EQ(fs::file_size(again), fs::file_size(made));
+  EXPECT_FALSE(writeIssueProgram(made.c_str(), again, example, error));
+  EXPECT_EQ(error, "is there already; a program is never written over another file: remove it or choose another name");
+  // A trailer whose offset leads nowhere, and an issue inside cut short.
+  std::string bytes(std::istreambuf_iterator<char>(std::ifstream(made, std::ios::binary).rdbuf()), {});
+  std::string wrong = bytes;
+  wrong[wrong.size() - 16] = '\xFF', wrong[wrong.size() - 10] = '\x7F';
+  std::ofstream(again, std::ios::binary | std::ios::trunc) << wrong;
+  EXPECT_FALSE(readIssueFile(again, back, error));
+  EXPECT_EQ(error.substr(0, 18), "not an issue file ");
+  std::string cut = bytes.substr(0, 500000) + bytes.substr(bytes.size() - 16);
+  std::ofstream(again, std::ios::binary | std::ios::trunc) << cut;
+  EXPECT_FALSE(readIssueFile(again, back, error));
+  EXPECT_EQ(error, "truncated: it has 499000 bytes of the 2960759 its header gives");
+  fs::remove_all(dir);
+}
+
 struct Damage {
   const char* what;
   std::function<void(Bytes&)> damage;

@@ -49,6 +49,18 @@ if command -v xdg-mime >/dev/null && command -v update-mime-database >/dev/null 
         xdg-mime query default application/x-quorvel-issue 2>/dev/null)
   if [ "$app" = quorvel.desktop ]; then echo "ok: it opens with $app"; else echo "FAIL: it opens with '$app'"; failures=$((failures + 1)); fi
 fi
+# A program of its own for an issue, made by the installed viewer with no compiler anywhere
+# on the PATH; it carries the example.
+PATH=/nonexistent "$work/p/bin/quorvel" pack "$(dirname "$0")/../../content/example" --program -o "$work/viewer" >/dev/null
+printf 'at 0 move 400 300\nat 90 click 12\nat 160 press F3\nat 180 shot %s\nat 181 end\n' "$work/a.png" >"$work/a.script"
+sed "s|a.png|b.png|" "$work/a.script" >"$work/b.script"
+"$work/p/bin/quorvel-capture" --issue "$(dirname "$0")/../../content/example" "$work/a.script" >/dev/null 2>&1
+"$work/p/bin/quorvel-capture" --issue "$work/viewer" "$work/b.script" >/dev/null 2>&1
+if [ -x "$work/viewer" ] && "$work/viewer" --version >/dev/null && cmp -s "$work/a.png" "$work/b.png"; then
+  echo "ok: the installed quorvel made a program of its own for the example, with no compiler on the PATH"
+else
+  echo "FAIL: the program made by the installed quorvel"; failures=$((failures + 1))
+fi
 "$work/p/bin/quorvel-xm" info "$(dirname "$0")/../../content/issue/issue.xm" >/dev/null || { echo "FAIL: the installed quorvel-xm"; failures=$((failures + 1)); }
 lib=$(cd "$work/p" && ls -d lib*/libquorvel-xm.so 2>/dev/null | head -1)
 libdir=$(dirname "${lib:-lib/x}")

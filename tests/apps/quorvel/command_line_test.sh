@@ -40,7 +40,8 @@ pack|quorvel pack: which issue folder?
 pack my-issue|quorvel pack: -o NAME.qvi is needed
 pack my-issue -o|quorvel pack: missing value for -o
 pack my-issue -o x.zip|quorvel pack: an issue file's name ends in .qvi (so that viewers and file managers know it), not x.zip
-pack my-issue -o x.qvi --program|quorvel pack: unknown option --program
+pack my-issue -o x.qvi --bogus|quorvel pack: unknown option --bogus
+pack my-issue --program|quorvel pack: -o NAME is needed
 --watch|quorvel: --watch needs --issue DIR
 --issue=|quorvel: --issue takes a folder, not an empty name
 --issue= --watch|quorvel: --issue takes a folder, not an empty name
