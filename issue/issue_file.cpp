@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/error_text.h"
 #include "platform/file.h"
 
 namespace {
@@ -77,7 +78,7 @@ bool writeIssueFile(const std::string& path, const IssueData& data, std::string&
   if (!f) {
     error = errno == EEXIST ? "is there already; an issue file is never written over another file: remove it "
                               "or choose another name"
-                            : problemText("cannot be written: %s", std::strerror(errno));
+                            : problemText("cannot be written: %s", errorText(errno));
     return false;
   }
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -85,7 +86,7 @@ bool writeIssueFile(const std::string& path, const IssueData& data, std::string&
   if (std::fclose(f) != 0 && written) written = false, writeError = errno;
   if (!written) {
     fileRemove(path.c_str());  // this call made it: a part of an issue is no use to anyone
-    error = problemText("cannot be written: %s", std::strerror(writeError));
+    error = problemText("cannot be written: %s", errorText(writeError));
     return false;
   }
   return true;
@@ -260,7 +261,7 @@ bool openIssueSource(const char* path, FileHandle& file, std::string& error) {
     case fileIsDevice: error = "is a device, not an issue"; return false;
     case fileLinkLoop: error = "is a symbolic link loop"; return false;
     case fileLinkBroken: error = "is a symbolic link whose target is missing"; return false;
-    default: error = problemText("cannot be read: %s", std::strerror(errno)); return false;
+    default: error = problemText("cannot be read: %s", errorText(errno)); return false;
   }
 }
 
@@ -294,7 +295,7 @@ bool readIssueFile(const std::string& path, IssueData& data, std::string& error)
   uint32_t read = rest ? fileRead(&file, bytes.data() + sizeof header, uint32_t(rest)) : 0;
   fileClose(&file);
   if (read != rest) {
-    error = problemText("cannot be read whole: %s", read == 0 && errno ? std::strerror(errno) : "it grew short");
+    error = problemText("cannot be read whole: %s", read == 0 && errno ? errorText(errno) : "it grew short");
     return false;
   }
   return parseIssueFile(bytes.data(), bytes.size(), data, error);
@@ -342,7 +343,7 @@ bool writeIssueProgram(const char* program, const std::string& path, const Issue
   if (!f) {
     error = errno == EEXIST ? "is there already; a program is never written over another file: remove it or "
                               "choose another name"
-                            : problemText("cannot be written: %s", std::strerror(errno));
+                            : problemText("cannot be written: %s", errorText(errno));
     return false;
   }
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
@@ -352,7 +353,7 @@ bool writeIssueProgram(const char* program, const std::string& path, const Issue
   if (std::fclose(f) != 0 && written) written = false, writeError = errno;
   if (!written) {
     fileRemove(path.c_str());
-    error = problemText("cannot be written: %s", std::strerror(writeError));
+    error = problemText("cannot be written: %s", errorText(writeError));
     return false;
   }
   return true;
