@@ -83,8 +83,8 @@ std::string notAFile(const char* name, FileOpenResult result, int error) {
   }
 }
 
-// Reads the whole open file, of at most issueFileLimit bytes, and closes it; false when
-// it is larger.
+}  // namespace
+
 bool readWholeFile(FileHandle& f, std::vector<uint8_t>& bytes) {
   bytes.clear();
   uint64_t size = fileSeek(&f, INT64_MAX, false);
@@ -100,16 +100,41 @@ bool readWholeFile(FileHandle& f, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+namespace {
+
+// Reads issue.ini when the folder has one: false when it is there and cannot be read or is
+// wrong (the problems say why), true with the defaults when there is none.
+bool readManifest(const std::string& folder, IssueData& data, IssueProblems& problems) {
+  FileHandle file{-1};
+  FileOpenResult result = fileOpenReadChecked(&file, (folder + "/" + manifestName).c_str());
+  if (result == fileNotFound) return true;
+  if (result != fileOpened) {
+    addProblem(problems, manifestName, 0, 0, notAFile(manifestName, result, errno));
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(file, bytes)) {
+    addProblem(problems, manifestName, 0, 0, "larger than any issue file may be");
+    return false;
+  }
+  if (!parseIssueManifest(manifestName, bytes.data(), bytes.size(), data.manifest, problems)) return false;
+  data.entries.push_back(IssueEntry{manifestName, manifestName, std::move(bytes)});
+  return true;
+}
+
 }  // namespace
 
 bool checkIssueFile(const IssueFileRule& rule, const std::string& folderName, const uint8_t* bytes, size_t size,
-                    std::vector<uint8_t>& carried, IssueProblems& problems) {
+                    std::vector<uint8_t>& carried, IssueProblems& problems, const IssueManifest* manifest,
+                    IssueProblems* warnings) {
   std::string text;
   bool ok = false;
+  TextChoice encoding = manifest ? manifest->encoding : textAuto;
+  PlaybackMode mode = manifest ? manifest->music : playViewer;
   switch (rule.kind) {
     case issuePicture: return readPictureFile(folderName, bytes, size, carried, problems);
-    case issuePage: ok = readPageFile(folderName, bytes, size, text, problems); break;
-    case issueTicker: ok = readTickerFile(folderName, bytes, size, text, problems); break;
+    case issuePage: ok = readPageFile(folderName, bytes, size, text, problems, encoding); break;
+    case issueTicker: ok = readTickerFile(folderName, bytes, size, text, problems, encoding); break;
     case issuePointer: ok = checkPointer(folderName, bytes, size, problems); break;
     case issueFontBitmap:
       ok = checkSize(folderName, size, fontStripSize, "the font bitmap (2048 x 12 palette indices)", problems);
@@ -117,7 +142,7 @@ bool checkIssueFile(const IssueFileRule& rule, const std::string& folderName, co
     case issueFontPalette:
       ok = checkSize(folderName, size, fontPaletteFileSize, "the font palette (256 x red, green, blue)", problems);
       break;
-    case issueModule: ok = checkIssueModule(folderName, bytes, size, problems); break;
+    case issueModule: ok = checkIssueModule(folderName, bytes, size, problems, mode, warnings); break;
   }
   if (!ok) return false;
   if (rule.kind == issuePage || rule.kind == issueTicker)
@@ -135,6 +160,12 @@ bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& 
     addProblem(problems, "", 0, 0, "not a folder: an issue is a folder of pages, pictures and music");
     return false;
   }
+  // Without a manifest that can be read the text is taken as if it had none.
+  IssueManifest fallback;
+  bool manifestRead = readManifest(folder, data, problems);
+  const IssueManifest& manifest = manifestRead ? data.manifest : fallback;
+  std::vector<IssueEntry> manifestEntry = std::move(data.entries);
+  data.entries.clear();
   for (const IssueFileRule& rule : issueFileRules) {
     // Anything at one of the file's names counts as there; what is not a file to read is
     // named as what it is.
@@ -176,10 +207,11 @@ bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& 
       continue;
     }
     IssueEntry entry{rule.name, name, {}};
-    if (checkIssueFile(rule, name, bytes.data(), bytes.size(), entry.bytes, problems))
+    if (checkIssueFile(rule, name, bytes.data(), bytes.size(), entry.bytes, problems, &manifest, &data.warnings))
       data.entries.push_back(std::move(entry));
   }
   if (problems.list.size() != before) return false;
+  for (IssueEntry& entry : manifestEntry) data.entries.push_back(std::move(entry));
   issueTable(data);
   return true;
 }

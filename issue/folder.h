@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "issue/manifest.h"
 #include "issue/problems.h"
 #include "platform/embedded.h"
+#include "platform/file.h"
 
 enum IssueFileKind : int32_t {
   issuePicture,
@@ -42,15 +44,23 @@ struct IssueEntry {
 // The issue as the viewer carries it; table points into entries (keep both together and
 // call issueTable again after moving the record).
 struct IssueData {
-  std::vector<IssueEntry> entries;
+  std::vector<IssueEntry> entries;  // with issue.ini's own text last, when the folder has one
   std::vector<EmbeddedEntry> table;
+  IssueManifest manifest;           // the defaults when there is no issue.ini
+  IssueProblems warnings;           // what plays though it is not whole (a truncated module)
 };
 
-// Reads every file of the folder. True when all are right; otherwise every problem found
-// is in problems and data is not to be used.
+// Reads every file of the folder, the manifest first (it says how the text is saved). True
+// when all are right; otherwise every problem found is in problems and data is not to be
+// used.
 bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& problems);
 // Builds data.table from data.entries.
 void issueTable(IssueData& data);
-// Checks one file's bytes as the folder reader does and gives its carried form.
+// Checks one file's bytes as the folder reader does and gives its carried form; the
+// manifest, when given, says how text is saved and by which rules the module is loaded.
 bool checkIssueFile(const IssueFileRule& rule, const std::string& folderName, const uint8_t* bytes, size_t size,
-                    std::vector<uint8_t>& carried, IssueProblems& problems);
+                    std::vector<uint8_t>& carried, IssueProblems& problems, const IssueManifest* manifest = nullptr,
+                    IssueProblems* warnings = nullptr);
+// Reads the open file whole (at most issueFileLimit bytes) and closes it; false when it is
+// larger.
+bool readWholeFile(FileHandle& file, std::vector<uint8_t>& bytes);

@@ -5,7 +5,8 @@
 #include "music/loader.h"
 #include "music/song.h"
 
-bool checkIssueModule(const std::string& file, const uint8_t* bytes, size_t size, IssueProblems& problems) {
+bool checkIssueModule(const std::string& file, const uint8_t* bytes, size_t size, IssueProblems& problems,
+                      PlaybackMode mode, IssueProblems* warnings) {
   if (size < size_t(moduleHeaderBytes)) {
     addProblem(problems, file, 0, 0,
                problemText("truncated module: an XM header is %d bytes, the file has %zu", moduleHeaderBytes, size));
@@ -14,7 +15,9 @@ bool checkIssueModule(const std::string& file, const uint8_t* bytes, size_t size
   static Song song;  // large: not on the stack
   char title[titleCapacity] = {};
   Arena* arena = nullptr;
-  ModuleLoad result = size > UINT32_MAX ? moduleRefused : openModule(song, title, &arena, bytes, uint32_t(size), sourceMemory);
+  ModuleBytes whole{};
+  ModuleLoad result =
+      size > UINT32_MAX ? moduleRefused : openModule(song, title, &arena, bytes, uint32_t(size), sourceMemory, mode, &whole);
   bool playable = song.songLength != 0 && song.channelCount != 0;
   if (arena) arenaDestroy(arena);
   const char* fault = nullptr;
@@ -28,5 +31,9 @@ bool checkIssueModule(const std::string& file, const uint8_t* bytes, size_t size
     case moduleNoMemory: fault = "out of memory to load the module"; break;
   }
   if (fault) addProblem(problems, file, 0, 0, fault);
+  if (!fault && warnings && whole.missingBytes)
+    addProblem(*warnings, file, 0, 0,
+               problemText("truncated: at least %llu bytes are missing; they play as silence",
+                           static_cast<unsigned long long>(whole.missingBytes)));
   return fault == nullptr;
 }

@@ -2,6 +2,9 @@
 #include "issue/runtime.h"
 
 #include <filesystem>
+
+#include "issue/issue_file.h"
+#include "platform/file.h"
 #include <system_error>
 #include <utility>
 
@@ -9,23 +12,27 @@ namespace {
 
 void takeStamps(const std::string& folder, std::vector<IssueFileStamp>& stamps) {
   stamps.clear();
+  // Every name an issue file may have, and the manifest's.
+  std::vector<const char*> names;
   for (const IssueFileRule& rule : issueFileRules)
-    for (const char* name : rule.folderNames) {
-      if (!name) continue;
-      std::error_code error;
-      // The folder's name is UTF-8 on every system: as char8_t text the path takes it so on
-      // Windows too, rather than in the local code page.
-      std::filesystem::path path = std::filesystem::path(std::u8string(folder.begin(), folder.end())) / name;
-      IssueFileStamp s{false, 0, 0};
-      auto time = std::filesystem::last_write_time(path, error);
-      if (!error) {
-        s.present = true;
-        s.modified = int64_t(time.time_since_epoch().count());
-        uintmax_t size = std::filesystem::file_size(path, error);
-        s.size = error ? 0 : uint64_t(size);
-      }
-      stamps.push_back(s);
+    for (const char* name : rule.folderNames)
+      if (name) names.push_back(name);
+  names.push_back(manifestName);
+  for (const char* name : names) {
+    std::error_code error;
+    // The folder's name is UTF-8 on every system: as char8_t text the path takes it so on
+    // Windows too, rather than in the local code page.
+    std::filesystem::path path = std::filesystem::path(std::u8string(folder.begin(), folder.end())) / name;
+    IssueFileStamp s{false, 0, 0};
+    auto time = std::filesystem::last_write_time(path, error);
+    if (!error) {
+      s.present = true;
+      s.modified = int64_t(time.time_since_epoch().count());
+      uintmax_t size = std::filesystem::file_size(path, error);
+      s.size = error ? 0 : uint64_t(size);
     }
+    stamps.push_back(s);
+  }
 }
 
 bool sameStamps(const std::vector<IssueFileStamp>& a, const std::vector<IssueFileStamp>& b) {
@@ -43,6 +50,24 @@ bool showIssueFolder(const std::string& folder, IssueData& data) {
     printProblems(problems, folder, stderr);
     return false;
   }
+  printProblems(data.warnings, folder, stderr);
+  useEmbeddedTable(data.table.data(), int32_t(data.table.size()));
+  return true;
+}
+
+bool showIssue(const std::string& path, IssueData& data) {
+  // A folder, or a name that is not there and not an issue file's: the folder's checks say
+  // what is wrong, as the build's do.
+  uint64_t size;
+  FileKind kind = fileKindAt(path.c_str(), &size);
+  bool fileName = path.size() > 4 && path.compare(path.size() - 4, 4, ".qvi") == 0;
+  if (kind == fileDirectory || (kind == fileMissing && !fileName)) return showIssueFolder(path, data);
+  std::string error;
+  if (!readIssueFile(path, data, error)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  printProblems(data.warnings, path, stderr);
   useEmbeddedTable(data.table.data(), int32_t(data.table.size()));
   return true;
 }
@@ -81,6 +106,7 @@ bool watchPoll(IssueWatch& watch, double now) {
     printProblems(problems, watch.folder, stderr);
     return false;
   }
+  printProblems(fresh.warnings, watch.folder, stderr);
   watch.replaced = std::move(watch.shown);
   watch.shown = std::move(fresh);
   issueTable(watch.shown);

@@ -10,6 +10,9 @@
 // Reads and checks the folder and puts it in place of the built-in issue. On failure every
 // problem is printed to standard error and false is returned: the caller exits with 2.
 bool showIssueFolder(const std::string& folder, IssueData& data);
+// The same for a folder or an issue file (NAME.qvi, as quorvel pack writes it): a file's
+// fault is printed as "PATH: what is wrong", one line.
+bool showIssue(const std::string& path, IssueData& data);
 
 struct IssueFileStamp {
   bool present;

@@ -7,14 +7,6 @@
 #include "issue/cp437.h"
 #include "issue/limits.h"
 
-namespace {
-
-// The last line slot of a page holds its end marker.
-constexpr int32_t maxPageLines = pageLineSlots - 1;
-constexpr int32_t maxTickerCharacters = tickerCapacity - tickerLeadingSpaces;
-
-// One UTF-8 sequence at bytes[at..]: the code point and the sequence's length, or a length
-// of 0 when the bytes there are not UTF-8 (overlong forms and surrogates included).
 uint32_t decodeUtf8(const uint8_t* bytes, size_t size, size_t at, int32_t& length) {
   length = 0;
   uint8_t b = bytes[at];
@@ -44,16 +36,53 @@ uint32_t decodeUtf8(const uint8_t* bytes, size_t size, size_t at, int32_t& lengt
   return cp;
 }
 
-bool allUtf8(const uint8_t* bytes, size_t size, bool& anyHigh) {
-  anyHigh = false;
+namespace {
+
+// The last line slot of a page holds its end marker.
+constexpr int32_t maxPageLines = pageLineSlots - 1;
+constexpr int32_t maxTickerCharacters = tickerCapacity - tickerLeadingSpaces;
+
+// Where the file's first byte that is not UTF-8, its first sequence of more than one byte
+// and its first such sequence of a character the viewer can show are (size when there is
+// none). Code page 437 art such as "\xDB\xB0" can be valid UTF-8, for a character no page
+// would hold.
+struct Utf8Scan {
+  size_t firstBad, firstSequence, firstShown;
+};
+
+Utf8Scan scanUtf8(const uint8_t* bytes, size_t size) {
+  Utf8Scan scan{size, size, size};
   for (size_t at = 0; at < size;) {
     int32_t length;
-    decodeUtf8(bytes, size, at, length);
-    if (length == 0) return false;
-    anyHigh |= length > 1;
+    uint32_t cp = decodeUtf8(bytes, size, at, length);
+    if (length == 0) {
+      if (scan.firstBad == size) scan.firstBad = at;
+      length = 1;
+    } else if (length > 1) {
+      if (scan.firstSequence == size) scan.firstSequence = at;
+      if (scan.firstShown == size && unicodeToCp437(cp) >= 0) scan.firstShown = at;
+    }
+    if (scan.firstBad < size && scan.firstShown < size) break;
     at += size_t(length);
   }
-  return true;
+  return scan;
+}
+
+// Line and column (in characters read as UTF-8) of a byte of the file.
+void placeOf(const uint8_t* bytes, size_t size, size_t start, size_t target, int32_t& line, int32_t& column) {
+  line = 1, column = 1;
+  for (size_t at = start; at < target;) {
+    int32_t length;
+    decodeUtf8(bytes, size, at, length);
+    if (length == 0) length = 1;
+    if (bytes[at] == '\n') {
+      ++line;
+      column = 1;
+    } else if (!(bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n')) {
+      ++column;
+    }
+    at += size_t(length);
+  }
 }
 
 // "the ticker knows {W} white, ... and {D} light grey"
@@ -75,19 +104,49 @@ void appendLine(IssueText& text, std::string& line) {
 }  // namespace
 
 bool decodeIssueText(const std::string& file, const uint8_t* bytes, size_t size, IssueText& text,
-                     IssueProblems& problems) {
+                     IssueProblems& problems, TextChoice choice) {
   text = IssueText{};
+  size_t before = problems.list.size();
   size_t start = 0;
-  bool anyHigh = false;
-  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+  // What a byte that is not UTF-8 is said to be wrong against; empty: the file is CP437.
+  std::string why;
+  bool firstBadOnly = false;
+  bool marked = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+  if (marked) {
+    // Read as what it is, so that its lines are checked as they are meant.
+    if (choice == textChooseCp437)
+      addProblem(problems, file, 1, 1,
+                 "the file starts with a UTF-8 byte-order mark, but issue.ini says encoding = cp437: save it as "
+                 "code page 437, or declare encoding = utf-8 (or auto)");
     text.encoding = textUtf8WithMark;
     start = 3;
-  } else if (allUtf8(bytes, size, anyHigh) && anyHigh) {
+    why = "the file starts with a UTF-8 byte-order mark";
+  } else if (choice == textChooseUtf8) {
     text.encoding = textUtf8;
-  } else {
+    why = "issue.ini says encoding = utf-8";
+  } else if (choice == textChooseCp437) {
     text.encoding = textCp437;
+  } else {
+    Utf8Scan scan = scanUtf8(bytes, size);
+    if (scan.firstBad == size) {
+      text.encoding = scan.firstSequence < size ? textUtf8 : textCp437;
+    } else if (scan.firstShown == size) {
+      text.encoding = textCp437;  // no UTF-8 text in it: code page 437 as ever
+    } else {
+      // UTF-8 text in one place and other bytes in another: most likely Latin-1 or
+      // Windows-1252 text pasted into a UTF-8 file. Only the first such byte is named.
+      text.encoding = textUtf8;
+      {
+        int32_t line, column;
+        placeOf(bytes, size, 0, scan.firstShown, line, column);
+        why = problemText("the file holds UTF-8 from line %d, column %d; save all of it as UTF-8, or declare "
+                          "encoding = cp437 in issue.ini",
+                          line, column);
+        firstBadOnly = true;
+      }
+    }
   }
-  size_t before = problems.list.size();
+  bool badNamed = false;
   std::string line;
   int32_t lineNumber = 1, column = 1;
   for (size_t at = start; at < size;) {
@@ -108,8 +167,9 @@ bool decodeIssueText(const std::string& file, const uint8_t* bytes, size_t size,
       int32_t length;
       uint32_t cp = decodeUtf8(bytes, size, at, length);
       if (length == 0) {
-        addProblem(problems, file, lineNumber, column,
-                   problemText("byte 0x%02X is not UTF-8 (the file starts with a UTF-8 byte-order mark)", b));
+        if (!firstBadOnly || !badNamed)
+          addProblem(problems, file, lineNumber, column, problemText("byte 0x%02X is not UTF-8 (%s)", b, why.c_str()));
+        badNamed = true;
         length = 1;
       } else if (cp < 0x80) {
         line.push_back(char(cp));  // controls included: the page check names them
@@ -201,10 +261,10 @@ bool checkTickerLines(const std::string& file, const IssueText& text, IssueProbl
 namespace {
 
 bool readTextFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
-                  IssueProblems& problems,
+                  IssueProblems& problems, TextChoice choice,
                   bool (*check)(const std::string&, const IssueText&, IssueProblems&)) {
   IssueText text;
-  bool decoded = decodeIssueText(file, bytes, size, text, problems);
+  bool decoded = decodeIssueText(file, bytes, size, text, problems, choice);
   bool checked = check(file, text, problems);
   if (decoded && checked) carried = text.carried;
   return decoded && checked;
@@ -213,11 +273,11 @@ bool readTextFile(const std::string& file, const uint8_t* bytes, size_t size, st
 }  // namespace
 
 bool readPageFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
-                  IssueProblems& problems) {
-  return readTextFile(file, bytes, size, carried, problems, checkPageLines);
+                  IssueProblems& problems, TextChoice choice) {
+  return readTextFile(file, bytes, size, carried, problems, choice, checkPageLines);
 }
 
 bool readTickerFile(const std::string& file, const uint8_t* bytes, size_t size, std::string& carried,
-                    IssueProblems& problems) {
-  return readTextFile(file, bytes, size, carried, problems, checkTickerLines);
+                    IssueProblems& problems, TextChoice choice) {
+  return readTextFile(file, bytes, size, carried, problems, choice, checkTickerLines);
 }

@@ -119,4 +119,20 @@ void fileStreamBinary(std::FILE*) {}
 
 void fileWritesFailPastLimits() { std::signal(SIGXFSZ, SIG_IGN); }
 
+std::FILE* fileCreateNew(const char* path, bool executable) {
+  int descriptor = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, executable ? 0777 : 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* stream = ::fdopen(descriptor, "wb");
+  if (!stream) ::close(descriptor);
+  return stream;
+}
+
+const char* programFilePath() {
+  static char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return nullptr;
+  path[n] = 0;
+  return path;
+}
+
 bool fileRemove(const char* path) { return path && std::remove(path) == 0; }

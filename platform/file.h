@@ -54,5 +54,12 @@ void fileStreamBinary(std::FILE* stream);
 // A write past the process's file-size limit fails and says so, rather than ending the
 // program (SIGXFSZ; Windows has no such limit).
 void fileWritesFailPastLimits();
+// A stream writing a new file at a path (UTF-8) where nothing is: null with errno set when it
+// cannot be made, EEXIST when something is there already (it is left as it is). An
+// executable file may be run by those who may read it (where the system marks such files).
+std::FILE* fileCreateNew(const char* path, bool executable = false);
+// The path (UTF-8) of the running program's own file, in memory that lives for the whole
+// run; null when the system does not tell it.
+const char* programFilePath();
 // Removes a file (UTF-8 path); false when it cannot.
 bool fileRemove(const char* path);

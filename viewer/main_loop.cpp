@@ -46,7 +46,9 @@ void takeModule(Viewer& viewer) {
   viewer.state.moduleSize = int32_t(module.size);
 }
 
-int startMusic(const Viewer& viewer) { return musicStart(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), sourceMemory); }
+int startMusic(const Viewer& viewer) {
+  return musicStartMode(viewer.moduleBytes, uint32_t(viewer.state.moduleSize), sourceMemory, viewer.start.musicMode);
+}
 
 }  // namespace
 
@@ -112,7 +114,7 @@ int startViewer(Viewer& viewer) {
     setDisplayOptions(display, 0, "GO FULL SCREEN?", start.displayChoice == displayWindow, 1);
   setDisplayScale(display, start.scale);
   // Without a display there is nothing to do.
-  if (!openDisplay(display, "QUORVEL", frameWidth, frameHeight)) return -1;
+  if (!openDisplay(display, start.title ? start.title : "QUORVEL", frameWidth, frameHeight)) return -1;
   // The viewer draws its own pointer.
   showSystemPointer(false);
   // The music, page 1, and last the start time, so that the cover's timing counts from a

@@ -80,7 +80,7 @@ void handleMusicSwitch(Viewer& viewer) {
   // The result of musicStart is not used: a failed start still counts as switched on.
   if (state.musicOff && state.musicLockout <= 0) {
     state.musicOff = false;
-    musicStart(viewer.moduleBytes, static_cast<uint32_t>(state.moduleSize), sourceMemory);
+    musicStartMode(viewer.moduleBytes, static_cast<uint32_t>(state.moduleSize), sourceMemory, viewer.start.musicMode);
     state.musicLockout = musicLockoutFrames;
   }
   if (!state.musicOff && state.musicLockout <= 0) {

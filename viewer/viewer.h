@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "issue/limits.h"
+#include "music/song.h"
 #include "render/font.h"
 #include "render/framebuffer.h"
 
@@ -81,6 +82,8 @@ struct StartOptions {
   int32_t scale = 0;   // the window at this whole multiple of the frame; 0: the largest that fits
   bool intro = true;   // false: page 1 at once, with the interface and the ticker
   bool music = true;   // false: the music starts switched off (F11 switches it on)
+  PlaybackMode musicMode = playViewer;  // the rules the module plays by (the issue's manifest)
+  const char* title = "QUORVEL";        // the window's caption (the issue's manifest)
   // Where the program tells the reader what it cannot do (no sound device); null: silent.
   void (*say)(const char* line) = nullptr;
 };

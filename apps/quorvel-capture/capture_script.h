@@ -1,21 +1,7 @@
 // The capture tool's scripts: what the headless viewer is fed and which frames it keeps.
-//
-//   fps 60                # the clock advances 1/60 s per frame (the default)
-//   answer no             # the answer to the question box (default no)
-//   format rgb565         # the display's pixel format (default xrgb8888)
-//   at 30 move 600 25     # the pointer moves to (600, 25)
-//   at 40 click 3         # the left button is down for frames 40, 41 and 42
-//   at 100 press F3       # the key is down at frame 100 and up at 101
-//   at 100 hold Down 200  # the key is down from frame 100 for 200 frames
-//   at 120 wheel 2        # the mouse wheel turns two notches down the page (-2: up)
-//   at 700 shot page3.png # write the frame presented in pass 700
-//   at 900 end            # leave the loop after pass 900
-//   audio music.wav       # write what the sound device played
-//
-// A script that could not do what it says is refused before anything runs: a shot of a
-// frame that is never shown (after the end, or after Escape has ended the viewer), a
-// click before any move (the pointer starts on the close box), or a recording longer than
-// a WAV file can hold.
+// The language, for those who write scripts, is docs/capture-script.md (installed beside
+// the other docs, and in quorvel-capture(1)); a script that could not do what it says is
+// refused before anything runs.
 #pragma once
 #include <cstdint>
 #include <string>

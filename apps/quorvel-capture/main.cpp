@@ -1,7 +1,7 @@
 // quorvel-capture [--issue DIR] SCRIPT: runs the real viewer on the headless backend, feeds
 // it the script's input, and writes the frames the script asks for as PNG files. With
-// --issue the viewer shows the issue folder DIR in place of the one built in; --version
-// says the release, as every program of the project does.
+// --issue the viewer shows the issue folder DIR, or the issue file NAME.qvi, in place of the
+// one built in; --version says the release, as every program of the project does.
 #include <getopt.h>
 #include <sys/stat.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/convert.h"
+#include "issue/manifest.h"
 #include "issue/runtime.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -169,7 +170,7 @@ bool readText(const char* path, std::string& text) {
 
 int main(int argc, char** argv) {
   static const char* usage =
-      "usage: quorvel-capture [--issue DIR] SCRIPT\n"
+      "usage: quorvel-capture [--issue DIR|NAME.qvi] SCRIPT\n"
       "       quorvel-capture --help | --version\n";
   static const option options[] = {
       {"issue", required_argument, nullptr, 'i'},
@@ -213,7 +214,8 @@ int main(int argc, char** argv) {
     for (const ScriptProblem& p : problems) std::fprintf(stderr, "%s:%d: %s\n", scriptPath, int(p.line), p.what.c_str());
     return 2;
   }
-  if (!folder.empty() && !showIssueFolder(folder, issue)) return 2;
+  if (!folder.empty() && !showIssue(folder, issue)) return 2;
+  viewer.start.musicMode = shownManifest().music;  // the issue's rules, as the viewer plays it
   headlessReset();
   headlessSetFramesPerSecond(run.script.fps);
   headlessSetAnswer(run.script.answer);

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "apps/quorvel/pack.h"
+#include "issue/issue_file.h"
+#include "issue/manifest.h"
 #include "issue/runtime.h"
 #include "platform/arguments.h"
 #include "platform/clock.h"
@@ -25,22 +28,43 @@ IssueData issue;  // the folder's issue, looked up for the whole run
 
 constexpr int32_t largestScale = 16;
 
+// Where the description of an issue's folder is, as the release installs it.
+#ifdef _WIN32
+#define QUORVEL_FORMAT_DOC "issue-format.md, beside quorvel.exe"
+#else
+#define QUORVEL_FORMAT_DOC "/usr/share/doc/quorvel/issue-format.md"
+#endif
+
 constexpr const char* usage =
-    "usage: quorvel [options]\n"
+    "usage: quorvel [options] [ISSUE]\n"
+    "       quorvel pack DIR -o NAME.qvi\n"
+    "       quorvel pack DIR --program -o NAME\n"
+    "  ISSUE           an issue file (NAME.qvi) or folder to show, as --issue does\n"
     "  --window        open in a window, without asking\n"
     "  --fullscreen    open full screen, without asking\n"
     "  --scale N       the window at N times 800 x 600 (1 to 16; by default the largest\n"
     "                  that fits the desktop)\n"
     "  --no-intro      start on page 1 at once, without the cover\n"
     "  --no-music      start with the music off (F11 switches it on)\n"
-    "  --issue DIR     show the issue in folder DIR (see docs/issue-format.md) instead of the\n"
-    "                  one built in; a folder with problems lists them and exits with 2\n"
+    "  --issue DIR     show the issue in folder DIR, or the issue file NAME.qvi, instead of\n"
+    "                  the one built in; a folder with problems lists them, a damaged file\n"
+    "                  says what is wrong; both exit with 2\n"
     "  --watch         with --issue: reload pages, ticker and pictures when they change; a\n"
     "                  folder with problems is listed and shown once they are mended\n"
     "  --help          this text\n"
-    "  --version       the program's version\n";
+    "  --version       the program's version\n"
+    "pack writes the issue folder DIR, checked as the build checks it, as one issue file\n"
+    "NAME.qvi that every build of the viewer shows, or with --program as a copy of this\n"
+    "viewer that shows the issue and needs nothing else (it never writes over a file).\n"
+    "How an issue is made: " QUORVEL_FORMAT_DOC "\n";
 
-bool pollWatch(void*) { return watchPoll(watch, clockSeconds()); }
+// A changed manifest's music rules count from the next music switch, as a changed module
+// does; the window keeps its title.
+bool pollWatch(void*) {
+  if (!watchPoll(watch, clockSeconds())) return false;
+  viewer.start.musicMode = shownManifest().music;
+  return true;
+}
 
 void say(const char* line) { std::fprintf(stderr, "quorvel: %s\n", line); }
 
@@ -73,6 +97,7 @@ bool wholeNumber(const char* text, int32_t low, int32_t high, int32_t& value) {
 int main(int argc, char** argv) {
   programArguments(&argc, &argv);  // UTF-8 everywhere, so that --issue takes any folder name
   programMessages("QUORVEL");      // a window program's own console, or a box at the end
+  if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return packCommand(argc - 1, argv + 1);
   enum {
     optionScale = 256,
     optionIssue,
@@ -130,10 +155,19 @@ int main(int argc, char** argv) {
         return usageError("unknown option", argv[optind - 1]);
     }
   }
+  // One issue named on its own: what a file manager or a drop on the program hands over.
+  if (optind < argc && folder.empty() && argv[optind][0]) folder = argv[optind++];
   if (optind < argc) return usageError("unexpected argument", argv[optind]);
   if (watching && folder.empty()) return usageError("--watch needs --issue DIR", nullptr);
+  uint64_t folderSize;
+  if (watching && fileKindAt(folder.c_str(), &folderSize) == fileRegular)
+    return usageError("--watch watches an issue folder; an issue file does not change, not", folder.c_str());
+  // A program that quorvel pack --program made shows the issue inside it, unless told
+  // otherwise.
+  const char* self = programFilePath();
+  if (folder.empty() && programHoldsIssue(self) && !showIssue(self, issue)) return 2;
   if (!folder.empty()) {
-    if (!showIssueFolder(folder, issue)) {
+    if (!showIssue(folder, issue)) {
       // Watched, a folder with problems is shown once they are mended, as a failing change
       // is; one that is not there at all is more likely a mistyped name.
       uint64_t size;
@@ -147,6 +181,12 @@ int main(int argc, char** argv) {
       viewer.reload = IssueReload{pollWatch, nullptr};
     }
   }
+  // The title and the music's rules from the manifest of the issue shown (the one built in
+  // has none: QUORVEL, by the viewer's rules).
+  IssueManifest manifest = shownManifest();
+  std::string title = issueTitle(manifest);
+  start.title = title.c_str();
+  start.musicMode = manifest.music;
   start.say = say;
   int code = runViewer(viewer);
   if (code == -1)

@@ -153,3 +153,36 @@ bool fileRemove(const char* path) {
   static wchar_t widePath[pathCapacity];  // main thread only
   return path && wideFromUtf8(path, widePath, pathCapacity) && DeleteFileW(widePath);
 }
+
+std::FILE* fileCreateNew(const char* path, bool) {
+  static wchar_t widePath[pathCapacity];  // main thread only
+  if (!path || !wideFromUtf8(path, widePath, pathCapacity)) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  HANDLE h = CreateFileW(widePath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+            : error == ERROR_ACCESS_DENIED                             ? EACCES
+            : error == ERROR_PATH_NOT_FOUND                            ? ENOENT
+                                                                       : EIO;
+    return nullptr;
+  }
+  int descriptor = _open_osfhandle(intptr_t(h), _O_WRONLY | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(h);
+    errno = EIO;
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(descriptor, "wb");
+  if (!stream) _close(descriptor);
+  return stream;
+}
+
+const char* programFilePath() {
+  static wchar_t widePath[pathCapacity];
+  DWORD n = GetModuleFileNameW(nullptr, widePath, pathCapacity);
+  if (n == 0 || n >= DWORD(pathCapacity)) return nullptr;
+  return utf8FromWide(widePath);
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release packages as a distribution would take them: CPack makes the three .deb
 # packages (quorvel, libquorvel-xm1, libquorvel-xm-dev) and the .tar.gz from a build; they
-# install with dpkg, the programs run, the manual pages and the desktop entry are in place,
+# install with dpkg, the programs run, the manual pages, the desktop entry and the issue
+# file's MIME type are in place, the viewer packs an issue without a compiler,
 # a program builds against the installed library, lintian finds no error, and removing them
 # leaves nothing behind. Needs root (dpkg installs into the system).
 #   deb_test.sh BUILD_DIR SOURCE_DIR
@@ -37,7 +38,8 @@ check "quorvel-xm --version says $version" sh -c "quorvel-xm --version | grep -q
 check "quorvel-capture --version says $version" sh -c "quorvel-capture --version | grep -q '$version'"
 check "quorvel-xm info reads a module" sh -c "quorvel-xm info '$src/content/issue/issue.xm' >/dev/null"
 for f in /usr/share/man/man6/quorvel.6.gz /usr/share/man/man1/quorvel-xm.1.gz /usr/share/man/man1/quorvel-capture.1.gz \
-         /usr/share/applications/quorvel.desktop /usr/share/doc/quorvel/copyright /usr/share/doc/quorvel/changelog.gz; do
+         /usr/share/applications/quorvel.desktop /usr/share/doc/quorvel/copyright /usr/share/doc/quorvel/changelog.gz \
+         /usr/share/mime/packages/quorvel.xml /usr/share/doc/quorvel/issue-format.md; do
   check "$f is in place" test -s "$f"
 done
 check "the manual page reads" sh -c "man -l /usr/share/man/man1/quorvel-xm.1.gz 2>/dev/null | grep -q quorvel-xm || zcat /usr/share/man/man1/quorvel-xm.1.gz | grep -q '^.TH'"
@@ -48,6 +50,17 @@ fi
 work=$(mktemp -d)
 check "a program builds against the installed library (pkg-config $(pkg-config --modversion quorvel-xm 2>/dev/null))" \
   sh -c "cc -o '$work/example' '$src/library/example.c' \$(pkg-config --cflags --libs quorvel-xm) && '$work/example' '$src/content/issue/issue.xm' >/dev/null"
+# The installed viewer packs an issue file and a program of its own with no compiler on the
+# PATH; the system's MIME database, brought up to date by the package's triggers, knows the
+# file.
+check "the installed quorvel packs the example with no compiler on the PATH" \
+  sh -c "PATH=/nonexistent /usr/bin/quorvel pack '$src/content/example' -o '$work/example.qvi' >/dev/null &&
+         PATH=/nonexistent /usr/bin/quorvel pack '$src/content/example' --program -o '$work/viewer' >/dev/null &&
+         '$work/viewer' --version >/dev/null"
+if command -v xdg-mime >/dev/null && command -v gio >/dev/null; then
+  type=$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$work/example.qvi" 2>/dev/null)
+  check "xdg-mime names the issue file's type ($type)" test "$type" = application/x-quorvel-issue
+fi
 rm -rf "$work"
 check "dpkg removes them" dpkg --purge "${packages[@]}" >/dev/null
 find /usr -xdev 2>/dev/null | sort >"$after"

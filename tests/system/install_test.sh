@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# cmake --install puts the programs, the desktop entry, its icon, the manual pages and the
-# player library (shared, static, header, pkg-config file) under the prefix; the README's
-# example program builds against the installed library through pkg-config, both ways.
+# cmake --install puts the programs, the desktop entry, its icon, the issue file's MIME type,
+# the manual pages, the docs and the player library (shared, static, header, pkg-config
+# file) under the prefix; the desktop knows an issue file by its name and by its mark, and
+# opens it with the viewer; the README's example program builds against the installed
+# library through pkg-config, both ways.
 #   install_test.sh BUILD_DIR
 set -u
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-install.XXXXXX")
@@ -20,12 +22,45 @@ if command -v desktop-file-validate >/dev/null; then
   said=$(desktop-file-validate "$work/p/share/applications/quorvel.desktop" 2>&1)
   if [ -z "$said" ]; then echo "ok: the desktop entry validates"; else echo "FAIL: desktop-file-validate: $said"; failures=$((failures + 1)); fi
 fi
-for f in bin/quorvel bin/quorvel-xm share/applications/quorvel.desktop \
-         share/man/man6/quorvel.6.gz share/man/man1/quorvel-xm.1.gz share/man/man1/quorvel-capture.1.gz bin/quorvel-capture; do
+for f in bin/quorvel bin/quorvel-xm share/applications/quorvel.desktop share/mime/packages/quorvel.xml \
+         share/man/man6/quorvel.6.gz share/man/man1/quorvel-xm.1.gz share/man/man1/quorvel-capture.1.gz bin/quorvel-capture \
+         share/doc/quorvel/issue-format.md share/doc/quorvel/playback-modes.md share/doc/quorvel/capture-script.md; do
   if [ -e "$work/p/$f" ]; then echo "ok: $f"; else echo "FAIL: $f is missing"; failures=$((failures + 1)); fi
 done
 [ -x "$work/p/bin/quorvel" ] || { echo "FAIL: quorvel is not executable"; failures=$((failures + 1)); }
-grep -q '^Exec=quorvel$' "$work/p/share/applications/quorvel.desktop" || { echo "FAIL: desktop entry"; failures=$((failures + 1)); }
+grep -q '^Exec=quorvel %f$' "$work/p/share/applications/quorvel.desktop" || { echo "FAIL: desktop entry"; failures=$((failures + 1)); }
+grep -q 'issue 12\|December 2026' "$work/p/share/applications/quorvel.desktop" &&
+  { echo "FAIL: the desktop entry speaks of one issue"; failures=$((failures + 1)); }
+# The desktop's view of an issue file, with the installed files as its only data: gio (what
+# xdg-mime asks on GNOME) reads the shared MIME database the installed XML makes.
+if command -v xdg-mime >/dev/null && command -v update-mime-database >/dev/null && command -v gio >/dev/null &&
+   command -v update-desktop-database >/dev/null; then
+  mkdir -p "$work/x/config" && cp -r "$work/p/share" "$work/x/data"
+  update-mime-database "$work/x/data/mime" >/dev/null 2>&1
+  update-desktop-database "$work/x/data/applications" >/dev/null 2>&1
+  "$work/p/bin/quorvel" pack "$(dirname "$0")/../../content/example" -o "$work/example.qvi" >/dev/null
+  cp "$work/example.qvi" "$work/renamed.bin"
+  for f in example.qvi renamed.bin; do
+    type=$(XDG_DATA_HOME="$work/x/data" XDG_DATA_DIRS="$work/x/data" XDG_CONFIG_HOME="$work/x/config" \
+           XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$work/$f" 2>/dev/null)
+    if [ "$type" = application/x-quorvel-issue ]; then echo "ok: $f is $type"; else echo "FAIL: $f is '$type'"; failures=$((failures + 1)); fi
+  done
+  app=$(XDG_DATA_HOME="$work/x/data" XDG_DATA_DIRS="$work/x/data" XDG_CONFIG_HOME="$work/x/config" \
+        xdg-mime query default application/x-quorvel-issue 2>/dev/null)
+  if [ "$app" = quorvel.desktop ]; then echo "ok: it opens with $app"; else echo "FAIL: it opens with '$app'"; failures=$((failures + 1)); fi
+fi
+# A program of its own for an issue, made by the installed viewer with no compiler anywhere
+# on the PATH; it carries the example.
+PATH=/nonexistent "$work/p/bin/quorvel" pack "$(dirname "$0")/../../content/example" --program -o "$work/viewer" >/dev/null
+printf 'at 0 move 400 300\nat 90 click 12\nat 160 press F3\nat 180 shot %s\nat 181 end\n' "$work/a.png" >"$work/a.script"
+sed "s|a.png|b.png|" "$work/a.script" >"$work/b.script"
+"$work/p/bin/quorvel-capture" --issue "$(dirname "$0")/../../content/example" "$work/a.script" >/dev/null 2>&1
+"$work/p/bin/quorvel-capture" --issue "$work/viewer" "$work/b.script" >/dev/null 2>&1
+if [ -x "$work/viewer" ] && "$work/viewer" --version >/dev/null && cmp -s "$work/a.png" "$work/b.png"; then
+  echo "ok: the installed quorvel made a program of its own for the example, with no compiler on the PATH"
+else
+  echo "FAIL: the program made by the installed quorvel"; failures=$((failures + 1))
+fi
 "$work/p/bin/quorvel-xm" info "$(dirname "$0")/../../content/issue/issue.xm" >/dev/null || { echo "FAIL: the installed quorvel-xm"; failures=$((failures + 1)); }
 lib=$(cd "$work/p" && ls -d lib*/libquorvel-xm.so 2>/dev/null | head -1)
 libdir=$(dirname "${lib:-lib/x}")

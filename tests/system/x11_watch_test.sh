@@ -2,7 +2,9 @@
 # quorvel --issue DIR --watch in a real X server: the folder's issue shows as the capture
 # tool draws it; a saved change shows within half a second on the same page; a change that
 # fails its checks is printed and the last good issue stays; a broken folder ends with 2
-# before any window opens, unless watched: then it is listed, and shown once mended; a FIFO
+# before any window opens, unless watched: then it is listed, and shown once mended; the
+# folder packed into an issue file, and into a program of its own, shows the same window
+# picture, titled by its manifest; a FIFO
 # saved in a file's place is refused at once, the frames go on and SIGTERM still ends it.
 #   x11_watch_test.sh QUORVEL QUORVEL_CAPTURE EXAMPLE_DIR
 set -u
@@ -42,8 +44,11 @@ check "no window was opened" test -z "$(xwininfo -root -tree | grep -F '"QUORVEL
 echo "== the folder, watched"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" --issue "$issue" --watch >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
-if box=$(window_with_title QUORVEL 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
+# The question box and the window are titled by the folder's manifest.
+title="Chart Beat, issue 1 (January 2027)"
+if box=$(window_with_title "$title" 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
 sleep 2
+check "the window is titled by the manifest: $title" window_with_title "$title" 5
 xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
 xdotool mousemove $((ox + 790)) $((oy + 590))
 sleep 3
@@ -66,6 +71,46 @@ check "a change that fails keeps the last good page on screen" test "$(differing
 want="$issue/pages/page03.txt:$(($(wc -l <"$work/page03-changed.txt") + 1)): line is 81 characters long; a page line holds at most 80"
 check "and prints its problem" grep -qxF -- "$want" "$work/viewer.log"
 
+xdotool keydown Escape sleep 0.15 keyup Escape
+for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
+wait "$viewer_pid"; code=$?
+check "Escape ends it with 0 (saw $code)" test "$code" = 0
+
+echo "== the example packed into an issue file, opened as a file manager opens it"
+"$viewer" pack "$example" -o "$work/example.qvi" >/dev/null
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" "$work/example.qvi" >"$work/file.log" 2>&1 &
+viewer_pid=$!
+if box=$(window_with_title "$title" 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
+sleep 2
+xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
+xdotool mousemove $((ox + 790)) $((oy + 590))
+sleep 3
+xdotool keydown F3 sleep 0.15 keyup F3
+sleep 0.5
+shot "$work/f1.png"; region "$work/f1.png" 42 197 720 383 "$work/f1-text.png"
+check "page 3 of example.qvi shows as the capture tool draws the folder ($(differing "$work/f1-text.png" "$work/before.png") pixels differ)" \
+  test "$(differing "$work/f1-text.png" "$work/before.png")" = 0
+xdotool keydown Escape sleep 0.15 keyup Escape
+for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
+wait "$viewer_pid"; code=$?
+check "Escape ends it with 0 (saw $code)" test "$code" = 0
+
+echo "== the example packed into a program of its own, started without options"
+"$viewer" pack "$example" --program -o "$work/example-viewer" >/dev/null
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$work/example-viewer" >"$work/program.log" 2>&1 &
+viewer_pid=$!
+if box=$(window_with_title "$title" 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
+sleep 2
+xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
+xdotool mousemove $((ox + 790)) $((oy + 590))
+sleep 3
+xdotool keydown F3 sleep 0.15 keyup F3
+sleep 0.5
+shot "$work/g1.png"; region "$work/g1.png" 42 197 720 383 "$work/g1-text.png"
+check "its page 3 shows as the capture tool draws the folder ($(differing "$work/g1-text.png" "$work/before.png") pixels differ)" \
+  test "$(differing "$work/g1-text.png" "$work/before.png")" = 0
 xdotool keydown Escape sleep 0.15 keyup Escape
 for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi

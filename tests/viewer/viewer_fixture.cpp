@@ -11,6 +11,11 @@ extern "C" int __wrap__Z10musicStartPKvji(const void* reference, uint32_t size, 
   musicCalls.push_back({reference, size, sourceKind});
   return 1;
 }
+// The music's rules, which the viewer hands on from the manifest, are not looked at here.
+extern "C" int __wrap__Z14musicStartModePKvji12PlaybackMode(const void* reference, uint32_t size, int32_t sourceKind,
+                                                            PlaybackMode) {
+  return __wrap__Z10musicStartPKvji(reference, size, sourceKind);
+}
 
 extern "C" int __wrap__Z9musicStopv() {
   musicCalls.push_back({nullptr, 0, 0, true});

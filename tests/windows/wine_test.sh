@@ -60,8 +60,8 @@ for exe in "$xm_exe" "$viewer_exe"; do
     sh -c "echo '$types' | grep -q 0x00000e && echo '$types' | grep -q 0x000010"
 done
 listing=$(unzip -Z1 "$windows/quorvel-windows-x86_64.zip" 2>/dev/null | sort | tr '\n' ' ')
-check "the zip holds the two programs and README.txt ($listing)" \
-  test "$listing" = "quorvel/ quorvel/README.txt quorvel/quorvel-xm.exe quorvel/quorvel.exe "
+check "the zip holds the two programs, README.txt and issue-format.md ($listing)" \
+  test "$listing" = "quorvel/ quorvel/README.txt quorvel/issue-format.md quorvel/quorvel-xm.exe quorvel/quorvel.exe "
 
 echo "== renders: the same bytes as the Linux build"
 modules=("$src/content/issue/issue.xm" "$src"/tests/fuzz/seeds/*.xm "$src"/tests/fuzz/corpus_regressions/*.xm)
@@ -232,6 +232,23 @@ check "the status line shows the song's time, its length, the order and the row"
   sh -c "sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' '$work/keys.log' | grep -q '/02:09.8.*ord.*row'"
 check "the pause lost nothing: the whole recording equals the Linux render" \
   aligned_equal "$work/keys.raw" "$work/renders/issue60-linux.wav" "$(echo "$(recorded) / 176400 - 0.1" | bc -l)"
+
+echo "== quorvel.exe pack: an issue file and a program of its own"
+example=$src/content/example
+win "$viewer_exe" pack "$example" -o "$work/example.qvi" >"$work/pack.log" 2>&1; code=$?
+check "pack writes example.qvi (exit code $code)" test "$code" = 0 -a -s "$work/example.qvi"
+"$linux/bin/quorvel" pack "$example" -o "$work/example-linux.qvi" >/dev/null
+check "the same bytes as the Linux build's pack" cmp -s "$work/example.qvi" "$work/example-linux.qvi"
+win "$viewer_exe" pack "$example" --program -o "$work/example.exe" >"$work/pack.log" 2>&1; code=$?
+check "pack --program writes example.exe (exit code $code)" test "$code" = 0 -a -s "$work/example.exe"
+printf 'at 0 move 400 300\nat 90 click 12\nat 105 move 790 590\nat 160 press F3\nat 180 shot %s\nat 181 end\n' \
+  "$work/p3-folder.png" >"$work/p3.script"
+"$capture" --issue "$example" "$work/p3.script" >/dev/null 2>&1
+sed "s|p3-folder|p3-exe|" "$work/p3.script" >"$work/p3-exe.script"
+"$capture" --issue "$work/example.exe" "$work/p3-exe.script" >/dev/null 2>&1
+check "example.exe carries the example: its page 3 is the folder's" cmp -s "$work/p3-folder.png" "$work/p3-exe.png"
+check "example.exe runs ($(win "$work/example.exe" --version 2>&1 | tr -d '\r'))" \
+  sh -c "'$wine' '$work/example.exe' --version 2>&1 | grep -q '^quorvel '"
 
 echo "== the viewer in a window"
 # The client area of the 800 x 600 window on a 1024 x 768 screen, centred.

@@ -58,7 +58,7 @@ uint32_t little32(const std::vector<uint8_t>& b, size_t at) {
 // usage.
 TEST_F(CaptureRun, CommandLine) {
   const std::string usage =
-      "usage: quorvel-capture [--issue DIR] SCRIPT\n"
+      "usage: quorvel-capture [--issue DIR|NAME.qvi] SCRIPT\n"
       "       quorvel-capture --help | --version\n";
   const struct {
     const char* words;
@@ -151,7 +151,7 @@ TEST_F(CaptureRun, AnEmptyIssueFolderIsAUsageError) {
   CommandOutcome o = capture("at 3 shot a.png\n", "--issue ''");
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.output,
-            "quorvel-capture: --issue takes a folder, not an empty name\nusage: quorvel-capture [--issue DIR] SCRIPT\n"
+            "quorvel-capture: --issue takes a folder, not an empty name\nusage: quorvel-capture [--issue DIR|NAME.qvi] SCRIPT\n"
             "       quorvel-capture --help | --version\n");
   EXPECT_FALSE(exists("a.png"));
 }

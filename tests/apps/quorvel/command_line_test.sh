@@ -34,7 +34,14 @@ done <<'CASES'
 --scale 2x|quorvel: --scale takes a whole number from 1 to 16, not 2x
 --scale|quorvel: missing value for --scale
 --window --fullscreen|quorvel: --window and --fullscreen exclude each other
---no-intro page3|quorvel: unexpected argument page3
+--no-intro page3 page4|quorvel: unexpected argument page4
+--issue a b|quorvel: unexpected argument b
+pack|quorvel pack: which issue folder?
+pack my-issue|quorvel pack: -o NAME.qvi is needed
+pack my-issue -o|quorvel pack: missing value for -o
+pack my-issue -o x.zip|quorvel pack: an issue file's name ends in .qvi (so that viewers and file managers know it), not x.zip
+pack my-issue -o x.qvi --bogus|quorvel pack: unknown option --bogus
+pack my-issue --program|quorvel pack: -o NAME is needed
 --watch|quorvel: --watch needs --issue DIR
 --issue=|quorvel: --issue takes a folder, not an empty name
 --issue= --watch|quorvel: --issue takes a folder, not an empty name

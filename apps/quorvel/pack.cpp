@@ -1,0 +1,84 @@
+// quorvel pack DIR -o NAME.qvi: checks an issue folder exactly as the build does and writes
+// it, converted as the program carries it, with its manifest, as one issue file that every
+// viewer opens (quorvel NAME.qvi). With --program it writes a copy of the running viewer
+// with the issue inside, a program that shows that issue and needs nothing else. It never
+// writes over a file that is there.
+#include "apps/quorvel/pack.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "issue/issue_file.h"
+#include "platform/file.h"
+
+namespace {
+
+constexpr const char* packUsage =
+    "usage: quorvel pack DIR -o NAME.qvi\n"
+    "       quorvel pack DIR --program -o NAME\n"
+    "  checks the issue folder DIR as the build does and writes it as one issue file, which\n"
+    "  quorvel NAME.qvi shows, or with --program as a copy of this viewer that shows that\n"
+    "  issue; NAME must not exist yet\n";
+
+int packUsageError(const char* what, const char* value) {
+  std::fprintf(stderr, "quorvel pack: %s%s%s\n", what, value ? " " : "", value ? value : "");
+  std::fputs(packUsage, stderr);
+  return 2;
+}
+
+bool endsWith(const std::string& text, const char* tail) {
+  size_t n = std::strlen(tail);
+  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+}  // namespace
+
+int packCommand(int argc, char** argv) {
+  std::string folder, output;
+  bool program = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (std::strcmp(word, "--program") == 0) {
+      program = true;
+    } else if (std::strcmp(word, "-o") == 0 || std::strcmp(word, "--output") == 0) {
+      if (i + 1 >= argc) return packUsageError("missing value for", word);
+      if (!output.empty()) return packUsageError("-o is given twice", nullptr);
+      output = argv[++i];
+      if (output.empty()) return packUsageError("-o takes a file name, not an empty name", nullptr);
+    } else if (std::strcmp(word, "--help") == 0) {
+      std::fputs(packUsage, stdout);
+      return 0;
+    } else if (word[0] == '-' && word[1]) {
+      return packUsageError("unknown option", word);
+    } else if (folder.empty()) {
+      folder = word;
+      if (folder.empty()) return packUsageError("the issue folder is not an empty name", nullptr);
+    } else {
+      return packUsageError("unexpected argument", word);
+    }
+  }
+  if (folder.empty()) return packUsageError("which issue folder?", nullptr);
+  if (output.empty()) return packUsageError(program ? "-o NAME is needed" : "-o NAME.qvi is needed", nullptr);
+  if (!program && !endsWith(output, ".qvi"))
+    return packUsageError("an issue file's name ends in .qvi (so that viewers and file managers know it), not",
+                          output.c_str());
+  IssueData issue;
+  IssueProblems problems;
+  if (!readIssueFolder(folder, issue, problems)) {
+    printProblems(problems, folder, stderr);
+    return 2;
+  }
+  printProblems(issue.warnings, folder, stderr);
+  std::string error;
+  if (program ? !writeIssueProgram(programFilePath(), output, issue, error) : !writeIssueFile(output, issue, error)) {
+    std::fprintf(stderr, "quorvel pack: %s %s\n", output.c_str(), error.c_str());
+    return 1;
+  }
+  if (program)
+    std::printf("%s: a viewer of %s\n", output.c_str(), issueTitle(issue.manifest).c_str());
+  else
+    std::printf("%s: %s, %zu bytes\n", output.c_str(), issueTitle(issue.manifest).c_str(),
+                issueFileBytes(issue).size());
+  return 0;
+}
