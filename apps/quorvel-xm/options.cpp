@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "apps/version.h"
 #include "platform/file.h"
+#include "platform/version.h"
 
 const char* const program = "quorvel-xm";
 

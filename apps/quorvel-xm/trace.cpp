@@ -25,10 +25,10 @@
 #include "music/offline.h"
 #include "music/player_state.h"
 #include "music/sequencer.h"
+#include "music/source_kind.h"
 
 namespace {
 
-constexpr int32_t fileSourceKind = 2;  // the loader's sourceKind for a file path
 constexpr double unknownLengthSeconds = 3600;  // a song whose end is not found is cut here
 
 struct Trace {
@@ -147,7 +147,7 @@ int traceCommand(const Options& options) {
 
   Player* player = offlineCreate();
   PlaybackMode mode = options.mode == QXM_MODE_TRACKER ? playTracker : playViewer;
-  if (!player || offlineLoad(*player, path, 0, fileSourceKind, mode) != moduleLoaded) {
+  if (!player || offlineLoad(*player, path, 0, sourceFile, mode) != moduleLoaded) {
     std::fprintf(stderr, "%s: cannot load %s a second time\n", program, path);
     offlineRelease(player);
     return exitFailure;
