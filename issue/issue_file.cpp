@@ -4,24 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/crc32.h"
 #include "platform/error_text.h"
 #include "platform/file.h"
 
 namespace {
-
-uint32_t crcTable[256];
-
-uint32_t checksum(const uint8_t* bytes, size_t size) {
-  if (!crcTable[1])
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      crcTable[n] = c;
-    }
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -68,7 +55,7 @@ std::vector<uint8_t> issueFileBytes(const IssueData& data) {
     out.insert(out.end(), e.bytes.begin(), e.bytes.end());
   }
   set32(out, 12, uint32_t(out.size()));
-  set32(out, 20, checksum(out.data() + issueFileHeaderSize, out.size() - issueFileHeaderSize));
+  set32(out, 20, crc32(out.data() + issueFileHeaderSize, out.size() - issueFileHeaderSize));
   return out;
 }
 
@@ -140,7 +127,7 @@ bool parseEntries(const uint8_t* bytes, size_t size, IssueData& data, std::strin
   if (!checkIssueFileHeader(bytes, size < issueFileHeaderSize ? size : issueFileHeaderSize, size, error)) return false;
   // A fuzzer cannot make checksums: built for one, the reader looks past them.
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-  if (checksum(bytes + issueFileHeaderSize, size - issueFileHeaderSize) != get32(bytes + 20)) {
+  if (crc32(bytes + issueFileHeaderSize, size - issueFileHeaderSize) != get32(bytes + 20)) {
     error = "damaged: its checksum does not match its contents (it was changed after it was written)";
     return false;
   }

@@ -10,22 +10,9 @@
 
 #include "issue/inflate.h"
 #include "issue/picture.h"
+#include "platform/crc32.h"
 
 namespace {
-
-uint32_t crcTable[256];
-
-uint32_t crc32(const uint8_t* p, size_t n) {
-  if (!crcTable[1])
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      crcTable[i] = c;
-    }
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) c = crcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 uint32_t bigEndian(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);

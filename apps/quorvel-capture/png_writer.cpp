@@ -10,22 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/crc32.h"
+
 namespace {
-
-uint32_t crcTable[256];
-
-void makeCrcTable() {
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    crcTable[n] = c;
-  }
-}
-
-uint32_t crc(const uint8_t* p, size_t n, uint32_t c = 0xFFFFFFFFu) {
-  for (size_t i = 0; i < n; ++i) c = crcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return c;
-}
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v >> 24));
@@ -39,7 +26,7 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
   size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  put32(out, crc(out.data() + start, out.size() - start) ^ 0xFFFFFFFFu);
+  put32(out, crc32(out.data() + start, out.size() - start));
 }
 
 // Bits go out least significant first; Huffman codes are stored reversed to match.
@@ -185,7 +172,6 @@ std::vector<uint8_t> filterRows(const uint8_t* rgb, int32_t width, int32_t heigh
 }  // namespace
 
 bool writePng(const char* path, const uint8_t* rgb, int32_t width, int32_t height) {
-  if (crcTable[1] == 0) makeCrcTable();
   std::vector<uint8_t> raw = filterRows(rgb, width, height);
   std::vector<uint8_t> z = {0x78, 0x01};
   deflate(raw, z);
