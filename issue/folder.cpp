@@ -221,3 +221,13 @@ void issueTable(IssueData& data) {
   for (const IssueEntry& e : data.entries)
     data.table.push_back(EmbeddedEntry{e.name.c_str(), e.bytes.data(), uint32_t(e.bytes.size())});
 }
+
+bool readIssueFolderTelling(const std::string& folder, IssueData& data, FILE* out) {
+  IssueProblems problems;
+  if (!readIssueFolder(folder, data, problems)) {
+    printProblems(problems, folder, out);
+    return false;
+  }
+  printProblems(data.warnings, folder, out);
+  return true;
+}

@@ -54,6 +54,10 @@ struct IssueData {
 // when all are right; otherwise every problem found is in problems and data is not to be
 // used.
 bool readIssueFolder(const std::string& folder, IssueData& data, IssueProblems& problems);
+// readIssueFolder for the programs that read a folder and go on only when it is whole: every
+// problem is printed to out and the result is false, or the warnings are printed (what plays
+// though it is not whole) and the result is true.
+bool readIssueFolderTelling(const std::string& folder, IssueData& data, FILE* out);
 // Builds data.table from data.entries.
 void issueTable(IssueData& data);
 // Checks one file's bytes as the folder reader does and gives its carried form; the

@@ -45,12 +45,7 @@ bool sameStamps(const std::vector<IssueFileStamp>& a, const std::vector<IssueFil
 }  // namespace
 
 bool showIssueFolder(const std::string& folder, IssueData& data) {
-  IssueProblems problems;
-  if (!readIssueFolder(folder, data, problems)) {
-    printProblems(problems, folder, stderr);
-    return false;
-  }
-  printProblems(data.warnings, folder, stderr);
+  if (!readIssueFolderTelling(folder, data, stderr)) return false;
   useEmbeddedTable(data.table.data(), int32_t(data.table.size()));
   return true;
 }

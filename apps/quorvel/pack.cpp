@@ -64,12 +64,7 @@ int packCommand(int argc, char** argv) {
     return packUsageError("an issue file's name ends in .qvi (so that viewers and file managers know it), not",
                           output.c_str());
   IssueData issue;
-  IssueProblems problems;
-  if (!readIssueFolder(folder, issue, problems)) {
-    printProblems(problems, folder, stderr);
-    return 2;
-  }
-  printProblems(issue.warnings, folder, stderr);
+  if (!readIssueFolderTelling(folder, issue, stderr)) return 2;
   std::string error;
   if (program ? !writeIssueProgram(programFilePath(), output, issue, error) : !writeIssueFile(output, issue, error)) {
     std::fprintf(stderr, "quorvel pack: %s %s\n", output.c_str(), error.c_str());
