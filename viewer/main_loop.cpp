@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "music/player.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/embedded.h"
 #include "platform/keys.h"
@@ -140,7 +141,14 @@ int startViewer(Viewer& viewer) {
   // viewer ready to draw.
   if (start.music) {
     // Without a sound device the issue reads on in silence; the reader is told once.
-    if (!startMusic(viewer) && start.say) start.say("no sound device could be opened; reading on without music");
+    if (!startMusic(viewer) && start.say) {
+      // Why, where the sound system says: a sound server or a card missing, say.
+      const char* why = audioTrouble();
+      char line[400];
+      std::snprintf(line, sizeof line, "no sound device could be opened%s%s; reading on without music",
+                    why[0] ? ": " : "", why);
+      start.say(line);
+    }
   } else
     state.musicOff = true;
   loadPage(viewer, 1);

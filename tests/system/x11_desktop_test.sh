@@ -126,13 +126,19 @@ code=$?
 check "without a display: exit code -1 (got $code)" test "$code" = 255
 check "and one line that says so: $(head -c 200 "$work/nodisplay.err")" \
   test "$(wc -l <"$work/nodisplay.err")" = 1 -a "$(grep -c '^quorvel: cannot open a display (.*); set DISPLAY, or use quorvel-capture' "$work/nodisplay.err")" = 1
-SDL_AUDIODRIVER=no-such-device "$viewer" --window --no-intro 2>"$work/nosound.err" >/dev/null &
-viewer_pid=$!
-win=$(window_of "$viewer_pid")
-check "without a sound device the viewer still opens its window" test -n "$win"
-kill -TERM "$viewer_pid"; ends_within_a_second
-check "and says so in one line, nothing else: $(head -c 200 "$work/nosound.err")" \
-  test "$(wc -l <"$work/nosound.err")" = 1 -a "$(grep -c '^quorvel: no sound device' "$work/nosound.err")" = 1
+# Without a sound device: the window all the same, and one line saying what is missing.
+for way in "no-such-device||names no sound driver" "pulseaudio|PULSE_SERVER=unix:$work/no-server|no PulseAudio sound server is answering" \
+  "alsa|AUDIODEV=hw:31|there is no ALSA sound card"; do
+  IFS='|' read -r driver setting reason <<<"$way"
+  env SDL_AUDIODRIVER="$driver" ${setting:+"$setting"} "$viewer" --window --no-intro 2>"$work/nosound.err" >/dev/null &
+  viewer_pid=$!
+  win=$(window_of "$viewer_pid")
+  check "SDL_AUDIODRIVER=$driver ${setting}: without a sound device the viewer still opens its window" test -n "$win"
+  kill -TERM "$viewer_pid"; ends_within_a_second
+  check "and says why in one line, nothing else: $(head -c 200 "$work/nosound.err")" \
+    test "$(wc -l <"$work/nosound.err")" = 1 -a \
+    "$(grep -c "^quorvel: no sound device could be opened: .*$reason.*; reading on without music\$" "$work/nosound.err")" = 1
+done
 
 echo "== paging keys as the capture tool draws them"
 start_viewer --window --no-intro
