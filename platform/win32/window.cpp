@@ -44,6 +44,7 @@ struct Win32Display {
   FrameRectangle dragBand;  // setWindowDragArea
   FrameRectangle dragHoles[8];
   int32_t dragHoleCount;
+  int32_t wheelRest;      // what the wheel has turned short of a whole notch, in WHEEL_DELTA units
   bool keysDown[keyCodeCount];  // sent down and not yet up, to be let go when the focus goes
   bool modeChanged;       // the display runs in a mode of ours
   DEVMODEW mode;          // that mode, set again when the program comes back to the front
@@ -333,8 +334,21 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_RBUTTONUP: deliver(messageRightUp); return 0;
     case WM_MOUSEWHEEL: {
       // Windows counts a turn away from the reader as positive; the message counts towards.
-      int32_t notches = -int32_t(int16_t(HIWORD(wParam))) / WHEEL_DELTA;
+      // Smooth wheels and touchpads send parts of a notch: they add up until a whole one is
+      // turned; a turn the other way starts afresh.
+      int32_t delta = -int32_t(int16_t(HIWORD(wParam)));
+      if ((delta > 0 && win.wheelRest < 0) || (delta < 0 && win.wheelRest > 0)) win.wheelRest = 0;
+      win.wheelRest += delta;
+      int32_t notches = win.wheelRest / WHEEL_DELTA;
+      win.wheelRest -= notches * WHEEL_DELTA;
       if (notches != 0) deliver(messageWheel, uint32_t(notches));
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // Moved onto a monitor of another scaling: the window keeps its size in pixels, so the
+      // frame stays an exact multiple, and goes where Windows suggests.
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
       return 0;
     }
     case WM_ENDSESSION:  // the user logs off or shuts down: end in the program's own order
