@@ -354,8 +354,16 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_ENDSESSION:  // the user logs off or shuts down: end in the program's own order
       if (wParam) deliver(messageClose);
       return 0;
+    case WM_NCMOUSEMOVE:
+      // Over the drag band the pointer is on the caption: the viewer still draws it there.
+      if (wParam == HTCAPTION) {
+        POINT point{int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))};
+        ScreenToClient(window, &point);
+        mouseMoved(LPARAM(uint32_t(uint16_t(point.x)) | uint32_t(uint16_t(point.y)) << 16));
+      }
+      break;
     case WM_SETCURSOR:
-      if (win.pointerHidden && LOWORD(lParam) == HTCLIENT) {
+      if (win.pointerHidden && (LOWORD(lParam) == HTCLIENT || LOWORD(lParam) == HTCAPTION)) {
         SetCursor(nullptr);
         return TRUE;
       }

@@ -418,6 +418,36 @@ check "every frame pixel is a 2 x 2 block: the capture tool's page 1 enlarged ($
 click $((ox + 10)) $((oy + 10))  # the close box at frame pixel (5, 5)
 finish_viewer
 check "the pointer maps back: a click on the close box at 2x ends the program with exit code 0 (got $code)" test "$code" = 0
+# Ctrl+Plus and Ctrl+Minus change the window's multiple about its centre; a drag on the top
+# band moves it, as its caption would.
+"$wine" "$viewer_exe" --window --no-intro --scale 1 >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+frame=$(window_with_title QUORVEL 40)
+sleep 1
+put_in_place "$frame" 624 468  # where it opened, centred
+xdotool windowactivate --sync "$frame" >/dev/null 2>&1
+xdotool key ctrl+plus; sleep 1
+geometry=$(window_geometry "$frame")
+check "Ctrl+Plus makes the 800 x 600 window 1600 x 1200, centred as before ($geometry)" test "$geometry" = "1600x1200+$ox+$oy"
+# Over the band the pointer is on the window's caption; the viewer draws it there all the same.
+xdotool mousemove $((ox + 1580)) $((oy + 1180)); sleep 0.5
+shot "$work/band-before.png"
+xdotool mousemove $((ox + 600)) $((oy + 100)); sleep 0.5
+shot "$work/band-after.png"
+for f in before after; do convert "$work/band-$f.png" -crop "40x40+$((ox + 600))+$((oy + 100))" +repage "$work/band-$f-spot.png"; done
+check "the drawn pointer follows onto the drag band ($(differing "$work/band-before-spot.png" "$work/band-after-spot.png") pixels changed where it went)" \
+  test "$(differing "$work/band-before-spot.png" "$work/band-after-spot.png")" -gt 100
+xdotool mousemove $((ox + 600)) $((oy + 100)) sleep 0.3 mousedown 1 sleep 0.2 mousemove $((ox + 650)) $((oy + 130)) \
+  sleep 0.2 mousemove $((ox + 700)) $((oy + 160)) sleep 0.3 mouseup 1
+sleep 1
+geometry=$(window_geometry "$frame")
+check "a drag of (100, 60) on the top band moves it by the drag ($geometry)" test "$geometry" = "1600x1200+$((ox + 100))+$((oy + 60))"
+xdotool key ctrl+minus; sleep 1
+geometry=$(window_geometry "$frame")
+check "Ctrl+Minus makes it 800 x 600 again about its centre ($geometry)" test "$geometry" = "800x600+$((ox + 500))+$((oy + 360))"
+press Escape
+finish_viewer
+check "Escape ends it with exit code 0 (got $code)" test "$code" = 0
 # This screen has no 800 x 600 mode at all: full screen keeps the desktop's mode and shows the
 # frame at the largest whole multiple that fits, centred on black.
 "$wine" "$viewer_exe" --fullscreen >"$work/viewer.log" 2>&1 &
