@@ -29,6 +29,7 @@ struct DisplaySurfaces {
   bool windowMade = false;
   bool surfaceMade = false;
   bool fullScreen = false;
+  bool dragAreaSet = false;  // setDisplayDragArea has given the window its drag band
   PixelConverter converter = nullptr;
 };
 
@@ -70,6 +71,13 @@ void setFlipWait(Display& display, int32_t flag);
 // The window's size as a whole multiple of the frame's (0: the largest that fits the
 // desktop). A full screen always shows the largest multiple that fits.
 void setDisplayScale(Display& display, int32_t scale);
+
+// The whole multiple the frame is shown at and the room that bounded it (scale 0: the
+// display does not say).
+FrameScaleShown displayScale(const Display& display);
+// In a window: a press of the left button in band, outside the holes, moves the window as
+// a title bar would. The first call gives the window its band; later calls change nothing.
+void setDisplayDragArea(Display& display, const FrameRectangle& band, const FrameRectangle* holes, int32_t holeCount);
 
 // 1 when the display is ready, 0 on any failure.
 int openDisplay(Display& display, const char* title, int32_t width, int32_t height);

@@ -34,6 +34,18 @@ void setFlipWait(Display& display, int32_t flag) { display.options.flipWait = fl
 
 void setDisplayScale(Display& display, int32_t scale) { display.options.scale = scale < 0 ? 0 : scale; }
 
+FrameScaleShown displayScale(const Display& display) {
+  if (!display.surfaces.windowMade) return FrameScaleShown{0, 0, 0};
+  return frameScaleShown();
+}
+
+void setDisplayDragArea(Display& display, const FrameRectangle& band, const FrameRectangle* holes, int32_t holeCount) {
+  DisplaySurfaces& surfaces = display.surfaces;
+  if (surfaces.dragAreaSet || !surfaces.windowMade || surfaces.fullScreen) return;
+  setWindowDragArea(band, holes, holeCount);
+  surfaces.dragAreaSet = true;
+}
+
 int openDisplay(Display& display, const char* title, int32_t width, int32_t height) {
   DisplayOptions& options = display.options;
   DisplaySurfaces& surfaces = display.surfaces;
@@ -85,6 +97,7 @@ void closeDisplay(Display& display) {
   if (surfaces.windowMade) destroyWindow();
   surfaces.windowMade = false;
   surfaces.fullScreen = false;
+  surfaces.dragAreaSet = false;
   if (surfaces.videoOpen) closeVideo();
   surfaces.videoOpen = false;
   setScreenSaverEnabled(true);

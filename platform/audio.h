@@ -16,6 +16,9 @@ constexpr uint32_t audioLoopBytes = audioLoopBlocks * audioBlockBytes;       // 
 
 // Caller thread. Opens the default device in the output format above. False: no device.
 bool audioOpen();
+// Caller thread. Why the last audioOpen found no device, in plain words (what is missing:
+// a sound server, a sound card, ...); empty when it opened one or says nothing.
+const char* audioTrouble();
 // Caller thread. Registers the buffer that will loop (bytes: a multiple of audioBlockBytes,
 // at most audioLoopBlocks of them). Nothing plays yet.
 void audioPrepareLoop(const uint8_t* buffer, uint32_t bytes);

@@ -46,12 +46,35 @@ void closeVideo();
 // 90 % of the desktop's usable area, at least 1). Before createWindow.
 void setFrameScale(int32_t scale);
 
+// The whole multiple the frame is shown at now (0 before there is a window) and the room
+// that bounded it: the display's usable area for a window, the screen for a full screen.
+// A window at a scale asked for that does not fit that area is made at the largest that
+// does, and a full screen shows the frame at the scale asked for where the screen holds it.
+struct FrameScaleShown {
+  int32_t scale;
+  int32_t roomWidth;
+  int32_t roomHeight;
+};
+FrameScaleShown frameScaleShown();
+
+// A rectangle of frame pixels, half-open: left <= x < right and top <= y < bottom.
+struct FrameRectangle {
+  int32_t left, top, right, bottom;
+};
+// In a window, a press of the left button inside band but outside every hole moves the
+// window as its title bar would (the press is the window manager's, not the program's);
+// the holes stay the program's. At most 8 holes; an empty band takes the area away.
+void setWindowDragArea(const FrameRectangle& band, const FrameRectangle* holes, int32_t holeCount);
+
 // A Yes/No question with a title. 1 for Yes, 0 for No or when no box can be shown.
 // Return answers Yes and Escape answers No.
 int askYesNo(const char* prompt, const char* title);
 
 // A window whose client area is width x height times the whole multiple of setFrameScale,
-// centred on the screen: framed with a caption, or borderless. Returns 1 on success.
+// centred on the display's usable area and never outside it: framed with a caption, or
+// borderless. Returns 1 on success. Ctrl+Plus and Ctrl+Minus then change the window's
+// multiple by one within that area, Ctrl+0 gives it the multiple it would start at with
+// scale 0; those keys are not delivered as key messages.
 int createWindow(const char* title, int32_t width, int32_t height, bool borderless,
                  WindowProcedure procedure, void* context);
 // An exclusive full-screen display of width x height at the given bits per pixel, on a

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and builds:
-#   tools/setup.sh run    installs what the viewer needs, builds it and runs it
+#   tools/setup.sh run [OPTIONS]  installs what the programs need, builds them (the viewer,
+#                           quorvel-xm, the capture tool and the library, all that
+#                           cmake --install installs) and runs the viewer with OPTIONS
 #   tools/setup.sh test   installs what the tests need, builds everything and runs the tests
 #   tools/setup.sh web    installs emscripten and builds the browser version: the page, one
 #                         file, in build-web/site/index.html
@@ -9,15 +11,23 @@
 #   tools/setup.sh windows  installs the MinGW-w64 cross compiler and builds the Windows
 #                           programs into build-windows/ with build-windows/quorvel-windows-x86_64.zip
 #   tools/setup.sh windows-test  the same, then their tests under wine
+#   tools/setup.sh release  builds every release package into dist/: the three .deb packages,
+#                           the .tar.gz (bin/, share/, lib/, include/), the Windows zip and
+#                           the folder to host for the browser version
 # JOBS sets how many compile jobs and tests run at once (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-}
 case "$mode" in
-  run | test | web | web-test | windows | windows-test) ;;
-  *) echo "usage: tools/setup.sh run|test|web|web-test|windows|windows-test" >&2; exit 2 ;;
+  run | test | web | web-test | windows | windows-test | release) ;;
+  *) echo "usage: tools/setup.sh run|test|web|web-test|windows|windows-test|release [viewer options, after run]" >&2; exit 2 ;;
 esac
+shift
+if [ "$mode" != run ] && [ $# -gt 0 ]; then
+  echo "tools/setup.sh: only run takes more words (the viewer's options), not: $*" >&2
+  exit 2
+fi
 
 # What the programs need to build; the test and benchmark frameworks only for the tests
 # (libpng too: the picture tests write PNG files with it and judge damaged ones against it).
@@ -58,6 +68,44 @@ install() {
 }
 
 install "${build_packages[@]}"
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+if [ "$mode" = release ]; then
+  # The .deb packages' dependencies are worked out by dpkg-shlibdeps (dpkg-dev) and checked
+  # by lintian; the Windows and browser builds need their compilers.
+  install dpkg-dev file lintian "${windows_packages[@]}" "${web_packages[@]}"
+  export NODE_PATH=/usr/share/nodejs
+  version=$(sed -n 's/^project(quorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  echo "== the Linux programs and packages"
+  # The build type the tests run (CPack strips the programs' debug information).
+  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DBUILD_TESTING=OFF \
+    -DQUORVEL_BENCHMARKS=OFF >/dev/null
+  ninja -C build-release -j "$jobs"
+  rm -f build-release/*.deb build-release/quorvel-*.tar.gz
+  (cd build-release && cpack -G "DEB;TGZ" >cpack.log) || { cat build-release/cpack.log; exit 1; }
+  echo "== the Windows programs"
+  cmake -S . -B build-release-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DQUORVEL_HOST_EMBED="$PWD/build-release/bin/quorvel-embed" >/dev/null
+  ninja -C build-release-windows -j "$jobs"
+  echo "== the browser version"
+  emcmake cmake -S . -B build-release-web/tree-page -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON \
+    -DQUORVEL_HOST_EMBED="$PWD/build-release/bin/quorvel-embed" -DQUORVEL_WEB_OUTPUT="$PWD/build-release-web" >/dev/null
+  ninja -C build-release-web/tree-page -j "$jobs"
+  # dist/ is made anew, from the builds above only.
+  rm -rf dist
+  mkdir -p dist
+  cp build-release/*.deb build-release/quorvel-"$version"-linux-x86_64.tar.gz dist/
+  cp build-release-windows/quorvel-windows-x86_64.zip dist/quorvel-"$version"-windows-x86_64.zip
+  mkdir -p dist/quorvel-"$version"-web
+  # The page alone, one file: not the variant page the tests measure it against.
+  cp build-release-web/site/index.html dist/quorvel-"$version"-web/
+  echo "== lintian"
+  lintian --fail-on warning dist/*.deb
+  echo "Wrote dist/:"
+  ls -1 dist | sed 's/^/  /'
+  echo "Host dist/quorvel-$version-web/ (one file, index.html) on any web server, or open it from the disk."
+
+  exit 0
+fi
 if [ "$mode" = web ] || [ "$mode" = web-test ]; then
   install "${web_packages[@]}"
   [ "$mode" = web-test ] && install "${web_test_packages[@]}"
@@ -111,19 +159,18 @@ if [ "$mode" = test ]; then
   install "${test_data_packages[@]}"
 fi
 
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 if [ "$mode" = test ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DBUILD_TESTING=ON
   ninja -C build -j "$jobs"
   ctest --test-dir build --output-on-failure -j "$jobs"
 else
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DQUORVEL_BENCHMARKS=OFF
-  ninja -C build -j "$jobs" quorvel quorvel-capture
+  ninja -C build -j "$jobs"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "There is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the viewer cannot open."
     echo "Built build/bin/quorvel. To see its frames without a display, use the capture tool:"
     echo "  build/bin/quorvel-capture apps/quorvel-capture/tour.script   (writes PNG files of chosen frames)"
     exit 1
   fi
-  exec build/bin/quorvel
+  exec build/bin/quorvel "$@"
 fi

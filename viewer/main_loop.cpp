@@ -1,8 +1,10 @@
 // The program's spine: the start-up steps in their order, the frame loop, and shutdown.
+#include <cstdio>
 #include <cstring>
 
 #include "display/display.h"
 #include "music/player.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/embedded.h"
 #include "platform/keys.h"
@@ -44,6 +46,25 @@ void takeModule(Viewer& viewer) {
   EmbeddedData module = findEmbeddedData("issue.xm");
   viewer.moduleBytes = module.bytes;
   viewer.state.moduleSize = int32_t(module.size);
+}
+
+// A scale asked for that the screen has no room for: the reader is told what is shown.
+void sayScaleShown(const Viewer& viewer) {
+  const StartOptions& start = viewer.start;
+  FrameScaleShown shown = displayScale(viewer.display);
+  if (!start.say || start.scale < 1 || shown.scale < 1 || shown.scale >= start.scale) return;
+  char line[200];
+  if (viewer.display.surfaces.fullScreen)
+    std::snprintf(line, sizeof line, "--scale %d needs %d x %d and the screen is %d x %d: full screen at %dx",
+                  int(start.scale), int(start.scale * frameWidth), int(start.scale * frameHeight),
+                  int(shown.roomWidth), int(shown.roomHeight), int(shown.scale));
+  else
+    std::snprintf(line, sizeof line,
+                  "--scale %d makes a %d x %d window, larger than the %d x %d the screen has room for: the window "
+                  "is at %dx (Ctrl+Plus and Ctrl+Minus change it)",
+                  int(start.scale), int(start.scale * frameWidth), int(start.scale * frameHeight),
+                  int(shown.roomWidth), int(shown.roomHeight), int(shown.scale));
+  start.say(line);
 }
 
 int startMusic(const Viewer& viewer) {
@@ -115,13 +136,21 @@ int startViewer(Viewer& viewer) {
   setDisplayScale(display, start.scale);
   // Without a display there is nothing to do.
   if (!openDisplay(display, start.title ? start.title : "QUORVEL", frameWidth, frameHeight)) return -1;
+  sayScaleShown(viewer);
   // The viewer draws its own pointer.
   showSystemPointer(false);
   // The music, page 1, and last the start time, so that the cover's timing counts from a
   // viewer ready to draw.
   if (start.music) {
     // Without a sound device the issue reads on in silence; the reader is told once.
-    if (!startMusic(viewer) && start.say) start.say("no sound device could be opened; reading on without music");
+    if (!startMusic(viewer) && start.say) {
+      // Why, where the sound system says: a sound server or a card missing, say.
+      const char* why = audioTrouble();
+      char line[400];
+      std::snprintf(line, sizeof line, "no sound device could be opened%s%s; reading on without music",
+                    why[0] ? ": " : "", why);
+      start.say(line);
+    }
   } else
     state.musicOff = true;
   loadPage(viewer, 1);
@@ -167,6 +196,7 @@ bool viewerPass(Viewer& viewer) {
   if (elapsedSeconds(viewer) > splashStart && !state.splashDone) updateSplash(viewer);
   // Once the cover is done, the live interface: menu, buttons, ticker and keys.
   if (state.splashDone) {
+    offerWindowDrag(viewer);
     handleMenu(viewer);
     handleButtons(viewer);
     if (seen) drawTickerBar(viewer.frame);

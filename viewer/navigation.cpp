@@ -29,6 +29,14 @@ constexpr Button closeBox = {0, 0, 10, 10, 0, 0, 12, 8};
 constexpr Button downArrow = {712, 182, 729, 198, 712, 182, 729, 198};
 constexpr Button upArrow = {739, 182, 756, 198, 739, 182, 756, 198};
 
+// The picture's masthead, above the text window's frame, moves the window as a title bar
+// would; the close box (with its highlight) and the menu stay the viewer's.
+constexpr FrameRectangle dragBand = {0, 0, 800, 170};
+constexpr FrameRectangle dragHoles[] = {
+    {0, 0, 12, 10},     // the close box
+    {583, 8, 782, 134},  // the menu's eleven entries
+};
+
 // A key counts as pressed when down now or gone down since the previous query.
 bool pressed(Display& display, int32_t virtualKey) { return keyState(display, virtualKey) != 0; }
 
@@ -114,6 +122,10 @@ void handleMenu(Viewer& viewer) {
     }
   }
   if (state.frameLeftButton == 1) state.menuSelection = hit;
+}
+
+void offerWindowDrag(Viewer& viewer) {
+  setDisplayDragArea(viewer.display, dragBand, dragHoles, int32_t(sizeof dragHoles / sizeof dragHoles[0]));
 }
 
 void handleButtons(Viewer& viewer) {

@@ -148,6 +148,9 @@ constexpr MenuGeometry issueMenu = {582, 200, 10, {8, 20, 32, 43, 54, 66, 77, 89
 void handleMenu(Viewer& viewer);
 void handleButtons(Viewer& viewer);
 void handleKeys(Viewer& viewer);
+// Once the live interface is up (a click no longer skips the cover), a drag on the
+// picture's top band outside the controls moves the window.
+void offerWindowDrag(Viewer& viewer);
 
 // Ticker.
 void composeTicker(Viewer& viewer);

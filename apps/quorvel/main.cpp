@@ -51,7 +51,7 @@ constexpr const char* usage =
     "                  says what is wrong; both exit with 2\n"
     "  --watch         with --issue: reload pages, ticker and pictures when they change; a\n"
     "                  folder with problems is listed and shown once they are mended\n"
-    "  --help          this text\n"
+    "  -h, --help      this text\n"
     "  --version       the program's version\n"
     "pack writes the issue folder DIR, checked as the build checks it, as one issue file\n"
     "NAME.qvi that every build of the viewer shows, or with --program as a copy of this\n"
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   std::string folder;
   bool watching = false;
   opterr = 0;  // the messages below say it in one line of our own
-  for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, "h", options, nullptr)) != -1;) {
     switch (c) {
       case optionWindow:
       case optionFullScreen: {
@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
         folder = optarg;
         break;
       case optionWatch: watching = true; break;
+      case 'h':
       case optionHelp: std::fputs(usage, stdout); return 0;
       case optionVersion: std::printf("quorvel %s\n", quorvelVersion); return 0;
       default:

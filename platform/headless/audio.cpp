@@ -85,6 +85,8 @@ void writeWavHeader(std::FILE* file, uint32_t dataBytes) {
 
 }  // namespace
 
+const char* audioTrouble() { return audio.available ? "" : "the headless sound device is switched off"; }
+
 bool audioOpen() {
   if (!audio.available || audio.open) return false;
   audio.open = true;

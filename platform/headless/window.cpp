@@ -73,6 +73,11 @@ void closeVideo() { headless.videoOpen = false; }
 
 void setFrameScale(int32_t scale) { headless.frameScale = scale; }
 
+// The headless display says nothing of a scale: it shows every frame as it is.
+FrameScaleShown frameScaleShown() { return FrameScaleShown{0, 0, 0}; }
+
+void setWindowDragArea(const FrameRectangle&, const FrameRectangle*, int32_t) {}
+
 int askYesNo(const char* prompt, const char* title) {
   ++headless.questionsAsked;
   headless.lastPrompt = prompt ? prompt : "";

@@ -7,6 +7,7 @@
 
 #include "platform/audio.h"
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/sound_trouble.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ struct SdlAudio {
 };
 
 SdlAudio audio;
+char trouble[256];  // why the last audioOpen failed
+
+// Keeps SDL's reason for the failure just met, in plain words.
+void noteTrouble() { describeSoundTrouble(SDL_GetError(), SDL_getenv("SDL_AUDIODRIVER"), trouble, sizeof trouble); }
 
 // SDL's audio thread: the next len bytes of the loop, or silence while nothing is queued.
 void fillDevice(void*, Uint8* stream, int len) {
@@ -54,9 +59,13 @@ void quietLog(void*, int, SDL_LogPriority, const char*) {}
 
 bool audioOpen() {
   if (audio.device != 0) return false;
+  trouble[0] = 0;
   SDL_LogSetOutputFunction(quietLog, nullptr);
   QuietStderr quiet;  // ALSA's complaints when there is no card
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    noteTrouble();
+    return false;
+  }
   SDL_AudioSpec want{};
   want.freq = int(audioFramesPerSecond);
   want.format = AUDIO_S16SYS;
@@ -70,11 +79,14 @@ bool audioOpen() {
   for (auto& mark : audio.marked) mark = 0;
   audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (audio.device == 0) {
+    noteTrouble();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   return true;
 }
+
+const char* audioTrouble() { return trouble; }
 
 void audioPrepareLoop(const uint8_t* buffer, uint32_t bytes) {
   if (audio.device == 0) return;

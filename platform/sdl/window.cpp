@@ -48,6 +48,12 @@ struct SdlDisplay {
   int32_t width;   // the frame's size
   int32_t height;
   int32_t scaleWanted;  // setFrameScale: 0 for the largest that fits
+  int32_t windowScale;  // the multiple the window was last made or resized at
+  SDL_Rect room;        // the usable area of the window's display, when it was last sized
+  bool fullScreen;      // setFullScreenMode succeeded
+  FrameRectangle dragBand;  // setWindowDragArea
+  FrameRectangle dragHoles[8];
+  int32_t dragHoleCount;
   bool surfaceMade;
   int32_t path;          // PresentPath
   FramePlacement place;  // the frame's place in the window this frame
@@ -186,6 +192,114 @@ SDL_Rect shrinkTarget(int32_t w, int32_t h) {
   return r;
 }
 
+// The frame's place in an area of w x h: the largest whole multiple that fits, in a full
+// screen no larger than the one asked for.
+FramePlacement placeHere(int32_t w, int32_t h) {
+  FramePlacement place = placeFrame(sdl.width, sdl.height, w, h);
+  if (sdl.fullScreen && sdl.scaleWanted >= 1 && place.scale > sdl.scaleWanted) {
+    place.scale = sdl.scaleWanted;
+    place.x = (w - place.scale * sdl.width) / 2;
+    place.y = (h - place.scale * sdl.height) / 2;
+  }
+  return place;
+}
+
+// The usable area of the window's display (the first display before there is a window):
+// the screen less the panels.
+SDL_Rect usableArea() {
+  int display = sdl.window ? SDL_GetWindowDisplayIndex(sdl.window) : 0;
+  if (display < 0) display = 0;
+  SDL_Rect area{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0 && SDL_GetDisplayBounds(display, &area) != 0)
+    area = SDL_Rect{0, 0, sdl.width, sdl.height};
+  return area;
+}
+
+// The largest whole multiple whose window fits the area, at least 1.
+int32_t largestFitting(const SDL_Rect& area) {
+  int32_t across = area.w / sdl.width;
+  int32_t down = area.h / sdl.height;
+  int32_t scale = across < down ? across : down;
+  return scale < 1 ? 1 : scale;
+}
+
+// Where a window of w x h goes in the area: centred on (centreX, centreY), moved in as far
+// as needed so that no part is outside (its top-left corner first, should it be larger).
+SDL_Point placeInside(const SDL_Rect& area, int32_t w, int32_t h, int32_t centreX, int32_t centreY) {
+  int32_t x = centreX - w / 2;
+  int32_t y = centreY - h / 2;
+  x = std::max(area.x, std::min(x, area.x + area.w - w));
+  y = std::max(area.y, std::min(y, area.y + area.h - h));
+  return SDL_Point{x, y};
+}
+
+// Ctrl+Plus (step 1), Ctrl+Minus (-1) and Ctrl+0 (0, the multiple a window starts at): the
+// window made again at another whole multiple that fits the usable area, about its centre.
+void rescaleWindow(int32_t step) {
+  if (!sdl.window || sdl.fullScreen) return;
+  if (SDL_GetWindowFlags(sdl.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) return;
+  SDL_Rect area = usableArea();
+  int32_t fits = largestFitting(area);
+  int32_t scale = step == 0 ? windowScaleFor(sdl.width, sdl.height, area.w, area.h) : sdl.windowScale + step;
+  scale = std::max(1, std::min(scale, fits));
+  int w = 0, h = 0, x = 0, y = 0;
+  SDL_GetWindowSize(sdl.window, &w, &h);
+  if (scale == sdl.windowScale && w == scale * sdl.width && h == scale * sdl.height) return;
+  SDL_GetWindowPosition(sdl.window, &x, &y);
+  SDL_Point corner = placeInside(area, scale * sdl.width, scale * sdl.height, x + w / 2, y + h / 2);
+  SDL_SetWindowSize(sdl.window, scale * sdl.width, scale * sdl.height);
+  SDL_SetWindowPosition(sdl.window, corner.x, corner.y);
+  sdl.windowScale = scale;
+  sdl.room = area;
+  sdl.borderStale = true;
+}
+
+// Whether the key is one of the window's own: Ctrl with Plus, Minus or 0 (on the main keys
+// or the keypad). Acted on when it goes down.
+bool windowKey(const SDL_KeyboardEvent& key, bool act) {
+  if (!(key.keysym.mod & KMOD_CTRL)) return false;
+  int32_t step;
+  switch (key.keysym.sym) {
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: step = 1; break;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: step = -1; break;
+    case SDLK_0:
+    case SDLK_KP_0: step = 0; break;
+    default: return false;
+  }
+  if (act) rescaleWindow(step);
+  return true;
+}
+
+bool inside(const FrameRectangle& r, int32_t x, int32_t y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// A press of the left button at a window point: the window manager moves the window when
+// the point is in the drag band, outside the holes.
+SDL_HitTestResult hitTest(SDL_Window*, const SDL_Point* point, void*) {
+  if (sdl.fullScreen || sdl.dragBand.right <= sdl.dragBand.left) return SDL_HITTEST_NORMAL;
+  int32_t w = 0, h = 0;
+  areaSize(&w, &h);
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(sdl.window, &ww, &wh);
+  int32_t px = point->x, py = point->y;
+  if (ww > 0 && wh > 0 && (ww != w || wh != h)) {
+    px = int32_t(int64_t(px) * w / ww);
+    py = int32_t(int64_t(py) * h / wh);
+  }
+  FramePlacement place = placeHere(w, h);
+  if (place.scale < 1 || px < place.x || py < place.y) return SDL_HITTEST_NORMAL;
+  int32_t x = (px - place.x) / place.scale;
+  int32_t y = (py - place.y) / place.scale;
+  if (!inside(sdl.dragBand, x, y)) return SDL_HITTEST_NORMAL;
+  for (int32_t i = 0; i < sdl.dragHoleCount; ++i)
+    if (inside(sdl.dragHoles[i], x, y)) return SDL_HITTEST_NORMAL;
+  return SDL_HITTEST_DRAGGABLE;
+}
+
 void mouseMoved(int32_t windowX, int32_t windowY) {
   int32_t w = 0, h = 0;
   areaSize(&w, &h);
@@ -196,7 +310,7 @@ void mouseMoved(int32_t windowX, int32_t windowY) {
     windowX = int32_t(int64_t(windowX) * w / ww);
     windowY = int32_t(int64_t(windowY) * h / wh);
   }
-  FramePlacement place = placeFrame(sdl.width, sdl.height, w, h);
+  FramePlacement place = placeHere(w, h);
   int32_t x, y;
   if (place.scale >= 1) {
     x = frameCoordinate(windowX, place.x, place.scale, sdl.width);
@@ -215,11 +329,13 @@ void handleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT: deliver(messageClose); break;
     case SDL_KEYDOWN: {
+      if (windowKey(e.key, true)) break;
       int32_t vk = virtualKeyOf(e.key.keysym.sym);
       if (vk >= 0) deliver(messageKeyDown, uint32_t(vk));
       break;
     }
     case SDL_KEYUP: {
+      if (windowKey(e.key, false)) break;
       int32_t vk = virtualKeyOf(e.key.keysym.sym);
       if (vk >= 0) deliver(messageKeyUp, uint32_t(vk));
       break;
@@ -371,7 +487,7 @@ SDL_Surface* windowSurface() {
   if (!surface) return nullptr;
   if (surface != sdl.drawnSurface) sdl.borderStale = true;
   sdl.drawnSurface = surface;
-  sdl.place = placeFrame(sdl.width, sdl.height, surface->w, surface->h);
+  sdl.place = placeHere(surface->w, surface->h);
   if (sdl.place.scale == 0) {
     sdl.path = presentShrunk;
     if (sdl.shrinkSurface && sdl.shrinkSurface->format->format != surface->format->format) releaseShrink();
@@ -474,16 +590,20 @@ int createWindow(const char* title, int32_t width, int32_t height, bool borderle
   sdl.procedureContext = context;
   sdl.width = width;
   sdl.height = height;
-  // A whole multiple of the frame: the one asked for, else the largest that fits.
+  sdl.fullScreen = false;
+  sdl.dragBand = FrameRectangle{};
+  sdl.dragHoleCount = 0;
+  // A whole multiple of the frame: the one asked for, else the largest that fits about
+  // 90 % of the usable area; never more than the whole usable area holds.
+  SDL_Rect area = usableArea();
   int32_t scale = sdl.scaleWanted;
-  if (scale < 1) {
-    SDL_Rect usable{0, 0, width, height};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    scale = windowScaleFor(width, height, usable.w, usable.h);
-  }
+  if (scale < 1) scale = windowScaleFor(width, height, area.w, area.h);
+  scale = std::min(scale, largestFitting(area));
+  sdl.windowScale = scale;
+  sdl.room = area;
+  SDL_Point corner = placeInside(area, width * scale, height * scale, area.x + area.w / 2, area.y + area.h / 2);
   uint32_t flags = SDL_WINDOW_SHOWN | (borderless ? SDL_WINDOW_BORDERLESS : 0);
-  sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
-                                flags);
+  sdl.window = SDL_CreateWindow(title, corner.x, corner.y, width * scale, height * scale, flags);
   if (!sdl.window) return 0;
   windowLive = 1;
   watchVisibility();
@@ -495,7 +615,10 @@ int createWindow(const char* title, int32_t width, int32_t height, bool borderle
 int setFullScreenMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
   if (!sdl.window) return 0;
   SDL_DisplayMode mode;
-  if (!hasMode(width, height, bitsPerPixel, &mode)) {
+  if (sdl.scaleWanted >= 2) {
+    // A larger multiple needs the desktop's own mode.
+    if (SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return 0;
+  } else if (!hasMode(width, height, bitsPerPixel, &mode)) {
     // A display without this mode at any depth still gets a full screen: its own mode,
     // with the frame at the largest whole multiple that fits, centred on black. Only the
     // last depth tried falls back, so that a real mode at any depth wins.
@@ -508,10 +631,28 @@ int setFullScreenMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
     if (SDL_SetWindowDisplayMode(sdl.window, &mode) != 0) return 0;
     if (SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN) != 0) return 0;
   }
+  sdl.fullScreen = true;
   SDL_ShowWindow(sdl.window);
   SDL_RaiseWindow(sdl.window);
   pumpMessages();
   return 1;
+}
+
+FrameScaleShown frameScaleShown() {
+  if (!sdl.window) return FrameScaleShown{0, 0, 0};
+  if (!sdl.fullScreen) return FrameScaleShown{sdl.windowScale, sdl.room.w, sdl.room.h};
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl.window, &w, &h);
+  FramePlacement place = placeHere(w, h);
+  return FrameScaleShown{place.scale, w, h};
+}
+
+void setWindowDragArea(const FrameRectangle& band, const FrameRectangle* holes, int32_t holeCount) {
+  if (!sdl.window) return;
+  sdl.dragBand = band;
+  sdl.dragHoleCount = 0;
+  for (int32_t i = 0; i < holeCount && i < 8; ++i) sdl.dragHoles[sdl.dragHoleCount++] = holes[i];
+  SDL_SetWindowHitTest(sdl.window, band.right > band.left ? hitTest : nullptr, nullptr);
 }
 
 void destroyWindow() {
@@ -519,6 +660,9 @@ void destroyWindow() {
   releaseShrink();
   if (sdl.window) SDL_DestroyWindow(sdl.window);
   sdl.window = nullptr;
+  sdl.fullScreen = false;
+  sdl.dragBand = FrameRectangle{};
+  sdl.dragHoleCount = 0;
   sdl.drawnSurface = nullptr;
   sdl.procedure = nullptr;
   sdl.procedureContext = nullptr;
@@ -626,7 +770,7 @@ void showDrawSurface() {
   if (sdl.path == presentRenderer) {
     int32_t w = 0, h = 0;
     areaSize(&w, &h);
-    FramePlacement place = placeFrame(sdl.width, sdl.height, w, h);
+    FramePlacement place = placeHere(w, h);
     SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
     SDL_RenderClear(sdl.renderer);
     if (place.scale >= 1) {

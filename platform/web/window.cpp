@@ -88,6 +88,11 @@ void setFrameScale(int32_t scale) {
   if (webHasCanvas()) webSetScale(scale < 0 ? 0 : scale);
 }
 
+// The page fits the frame to the browser's window itself, and has nothing to drag.
+FrameScaleShown frameScaleShown() { return FrameScaleShown{0, 0, 0}; }
+
+void setWindowDragArea(const FrameRectangle&, const FrameRectangle*, int32_t) {}
+
 int askYesNo(const char* prompt, const char* title) { return webAsk(prompt ? prompt : "", title ? title : ""); }
 
 int createWindow(const char* title, int32_t width, int32_t height, bool, WindowProcedure procedure, void* context) {

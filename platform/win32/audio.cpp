@@ -9,6 +9,7 @@
 #include <mmsystem.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "platform/audio.h"
 
@@ -55,6 +56,12 @@ void followBlocks(uint64_t bytes) {
 
 }  // namespace
 
+namespace {
+char trouble[160];  // why the last audioOpen failed
+}  // namespace
+
+const char* audioTrouble() { return trouble; }
+
 bool audioOpen() {
   if (audio.device) return false;
   WAVEFORMATEX format{};
@@ -65,7 +72,17 @@ bool audioOpen() {
   format.nBlockAlign = WORD(audioBytesPerFrame);
   format.nAvgBytesPerSec = audioFramesPerSecond * audioBytesPerFrame;
   HWAVEOUT device = nullptr;
-  if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return false;
+  trouble[0] = 0;
+  MMRESULT result = waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+  if (result != MMSYSERR_NOERROR) {
+    const char* why = result == MMSYSERR_NODRIVER || result == MMSYSERR_BADDEVICEID
+                          ? "Windows has no sound output device enabled"
+                      : result == MMSYSERR_ALLOCATED ? "the sound device is in use by another program"
+                      : result == WAVERR_BADFORMAT   ? "the sound device does not play 44100 Hz 16-bit stereo"
+                                                     : "Windows' sound device refused to open";
+    std::snprintf(trouble, sizeof trouble, "%s", why);
+    return false;
+  }
   audio.device = device;
   audio.prepared = false;
   audio.queued = false;

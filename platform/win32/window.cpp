@@ -38,6 +38,13 @@ struct Win32Display {
   int32_t width;  // the frame's size
   int32_t height;
   int32_t scaleWanted;    // setFrameScale: 0 for the largest that fits
+  int32_t windowScale;    // the multiple the window was last made or resized at
+  RECT room;              // the work area (the screen less the taskbar) when it was last sized
+  DWORD style;            // the window's style, for its outer size
+  FrameRectangle dragBand;  // setWindowDragArea
+  FrameRectangle dragHoles[8];
+  int32_t dragHoleCount;
+  int32_t wheelRest;      // what the wheel has turned short of a whole notch, in WHEEL_DELTA units
   bool keysDown[keyCodeCount];  // sent down and not yet up, to be let go when the focus goes
   bool modeChanged;       // the display runs in a mode of ours
   DEVMODEW mode;          // that mode, set again when the program comes back to the front
@@ -103,6 +110,13 @@ void updateTarget() {
     h = win.height;
   }
   win.place = placeFrame(win.width, win.height, w, h);
+  // A full screen shows the frame no larger than the multiple asked for.
+  bool fullScreen = win.modeChanged || win.coversScreen;
+  if (fullScreen && win.scaleWanted >= 1 && win.place.scale > win.scaleWanted) {
+    win.place.scale = win.scaleWanted;
+    win.place.x = (w - win.width * win.place.scale) / 2;
+    win.place.y = (h - win.height * win.place.scale) / 2;
+  }
   if (win.place.scale >= 1)
     win.target = RECT{win.place.x, win.place.y, win.place.x + win.width * win.place.scale,
                       win.place.y + win.height * win.place.scale};
@@ -178,6 +192,101 @@ void fullScreenActivation(bool active) {
   }
 }
 
+// The work area of the window's monitor (the first monitor's before there is a window).
+RECT workArea() {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  HMONITOR monitor = win.window ? MonitorFromWindow(win.window, MONITOR_DEFAULTTONEAREST)
+                                : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (monitor && GetMonitorInfoW(monitor, &info))
+    work = info.rcWork;
+  else
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
+// The window's outer size for a client area at scale.
+SIZE outerSize(int32_t scale) {
+  RECT outer{0, 0, win.width * scale, win.height * scale};
+  AdjustWindowRectEx(&outer, win.style, FALSE, WS_EX_APPWINDOW);
+  return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
+
+// The largest whole multiple whose window fits the work area, at least 1.
+int32_t largestFitting(const RECT& work) {
+  int32_t scale = 1;
+  while (scale < 64) {
+    SIZE next = outerSize(scale + 1);
+    if (next.cx > work.right - work.left || next.cy > work.bottom - work.top) break;
+    ++scale;
+  }
+  return scale;
+}
+
+// A window of w x h centred on (cx, cy), moved in as far as needed to lie inside work (its
+// top-left corner first, should it be larger).
+POINT placeInside(const RECT& work, int32_t w, int32_t h, int32_t cx, int32_t cy) {
+  int32_t x = cx - w / 2, y = cy - h / 2;
+  if (x > work.right - w) x = work.right - w;
+  if (y > work.bottom - h) y = work.bottom - h;
+  if (x < work.left) x = work.left;
+  if (y < work.top) y = work.top;
+  return POINT{x, y};
+}
+
+// Ctrl+Plus (step 1), Ctrl+Minus (-1), Ctrl+0 (0: the multiple a window starts at): the
+// window at another whole multiple that fits the work area, about its centre.
+void rescaleWindow(int32_t step) {
+  if (!win.window || win.modeChanged || win.coversScreen || IsZoomed(win.window) || IsIconic(win.window)) return;
+  RECT work = workArea();
+  int32_t fits = largestFitting(work);
+  int32_t scale = step == 0 ? windowScaleFor(win.width, win.height, work.right - work.left, work.bottom - work.top)
+                            : win.windowScale + step;
+  if (scale > fits) scale = fits;
+  if (scale < 1) scale = 1;
+  if (scale == win.windowScale) return;
+  RECT now;
+  GetWindowRect(win.window, &now);
+  SIZE size = outerSize(scale);
+  POINT corner = placeInside(work, size.cx, size.cy, (now.left + now.right) / 2, (now.top + now.bottom) / 2);
+  win.windowScale = scale;
+  win.room = work;
+  SetWindowPos(win.window, nullptr, corner.x, corner.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Ctrl with Plus, Minus or 0, on the main keys or the keypad: the window's own keys.
+bool windowKey(WPARAM key) {
+  if (GetKeyState(VK_CONTROL) >= 0) return false;
+  switch (key) {
+    case VK_OEM_PLUS:
+    case VK_ADD: rescaleWindow(1); return true;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT: rescaleWindow(-1); return true;
+    case '0':
+    case VK_NUMPAD0: rescaleWindow(0); return true;
+    default: return false;
+  }
+}
+
+bool insideRectangle(const FrameRectangle& r, int32_t x, int32_t y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// A client point in the drag band and outside its holes is the window's caption.
+bool inDragBand(HWND window, LPARAM lParam) {
+  if (win.modeChanged || win.coversScreen || win.dragBand.right <= win.dragBand.left || win.place.scale < 1)
+    return false;
+  POINT point{int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))};
+  ScreenToClient(window, &point);
+  if (point.x < win.place.x || point.y < win.place.y) return false;
+  int32_t x = (point.x - win.place.x) / win.place.scale, y = (point.y - win.place.y) / win.place.scale;
+  if (!insideRectangle(win.dragBand, x, y)) return false;
+  for (int32_t i = 0; i < win.dragHoleCount; ++i)
+    if (insideRectangle(win.dragHoles[i], x, y)) return false;
+  return true;
+}
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
@@ -197,13 +306,25 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SIZE: updateTarget(); return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+      if (message == WM_KEYDOWN && windowKey(wParam)) return 0;
       keyMessage(uint32_t(wParam & 0xFF), true);
-      // Alt+F4 goes on to the system, which turns it into the close command; F10 and Alt
-      // alone would open a window menu that this window does not have.
-      if (message == WM_SYSKEYDOWN && wParam == VK_F4) break;
+      // Alt+F4 goes on to the system, which turns it into the close command, and Alt+Space
+      // opens the window menu (Move, with the arrow keys); F10 and Alt alone would open a
+      // menu bar that this window does not have.
+      if (message == WM_SYSKEYDOWN && (wParam == VK_F4 || wParam == VK_SPACE)) break;
       return 0;
     case WM_KEYUP:
-    case WM_SYSKEYUP: keyMessage(uint32_t(wParam & 0xFF), false); return 0;
+    case WM_SYSKEYUP:
+      if (message == WM_KEYUP && GetKeyState(VK_CONTROL) < 0 &&
+          (wParam == VK_OEM_PLUS || wParam == VK_ADD || wParam == VK_OEM_MINUS || wParam == VK_SUBTRACT ||
+           wParam == '0' || wParam == VK_NUMPAD0))
+        return 0;
+      keyMessage(uint32_t(wParam & 0xFF), false);
+      return 0;
+    case WM_NCHITTEST: {
+      LRESULT hit = DefWindowProcW(window, message, wParam, lParam);
+      return hit == HTCLIENT && inDragBand(window, lParam) ? HTCAPTION : hit;
+    }
     case WM_SYSCHAR: return 0;  // no beep for Alt and a letter
     case WM_CLOSE: deliver(messageClose); return 0;  // the window stays until destroyWindow
     case WM_MOUSEMOVE: mouseMoved(lParam); return 0;
@@ -213,15 +334,36 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_RBUTTONUP: deliver(messageRightUp); return 0;
     case WM_MOUSEWHEEL: {
       // Windows counts a turn away from the reader as positive; the message counts towards.
-      int32_t notches = -int32_t(int16_t(HIWORD(wParam))) / WHEEL_DELTA;
+      // Smooth wheels and touchpads send parts of a notch: they add up until a whole one is
+      // turned; a turn the other way starts afresh.
+      int32_t delta = -int32_t(int16_t(HIWORD(wParam)));
+      if ((delta > 0 && win.wheelRest < 0) || (delta < 0 && win.wheelRest > 0)) win.wheelRest = 0;
+      win.wheelRest += delta;
+      int32_t notches = win.wheelRest / WHEEL_DELTA;
+      win.wheelRest -= notches * WHEEL_DELTA;
       if (notches != 0) deliver(messageWheel, uint32_t(notches));
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // Moved onto a monitor of another scaling: the window keeps its size in pixels, so the
+      // frame stays an exact multiple, and goes where Windows suggests.
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
       return 0;
     }
     case WM_ENDSESSION:  // the user logs off or shuts down: end in the program's own order
       if (wParam) deliver(messageClose);
       return 0;
+    case WM_NCMOUSEMOVE:
+      // Over the drag band the pointer is on the caption: the viewer still draws it there.
+      if (wParam == HTCAPTION) {
+        POINT point{int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))};
+        ScreenToClient(window, &point);
+        mouseMoved(LPARAM(uint32_t(uint16_t(point.x)) | uint32_t(uint16_t(point.y)) << 16));
+      }
+      break;
     case WM_SETCURSOR:
-      if (win.pointerHidden && LOWORD(lParam) == HTCLIENT) {
+      if (win.pointerHidden && (LOWORD(lParam) == HTCLIENT || LOWORD(lParam) == HTCAPTION)) {
         SetCursor(nullptr);
         return TRUE;
       }
@@ -356,14 +498,19 @@ int createWindow(const char* title, int32_t width, int32_t height, bool borderle
   win.procedureContext = context;
   win.width = width;
   win.height = height;
-  // A whole multiple of the frame: the one asked for, else the largest that fits the
-  // desktop's work area (the screen less the taskbar).
+  win.dragBand = FrameRectangle{};
+  win.dragHoleCount = 0;
+  // A popup has the window menu too (Alt+Space: Move, Minimize, Close), without a caption.
+  win.style = borderless ? WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX : WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  // A whole multiple of the frame: the one asked for, else the largest that fits about 90 %
+  // of the work area (the screen less the taskbar); never more than the work area holds.
+  RECT work = workArea();
   int32_t scale = win.scaleWanted;
-  if (scale < 1) {
-    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    scale = windowScaleFor(width, height, work.right - work.left, work.bottom - work.top);
-  }
+  if (scale < 1) scale = windowScaleFor(width, height, work.right - work.left, work.bottom - work.top);
+  int32_t fits = largestFitting(work);
+  if (scale > fits) scale = fits;
+  win.windowScale = scale;
+  win.room = work;
   if (!win.classRegistered) {
     std::memcpy(win.className, wideTitle, sizeof wideTitle);
     WNDCLASSW windowClass{};
@@ -375,16 +522,12 @@ int createWindow(const char* title, int32_t width, int32_t height, bool borderle
     windowClass.lpszClassName = win.className;
     win.classRegistered = RegisterClassW(&windowClass) != 0;
   }
-  // The outer size for a client area of width x height, centred on the screen.
-  DWORD style = borderless ? WS_POPUP : WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  RECT outer{0, 0, width * scale, height * scale};
-  AdjustWindowRect(&outer, style, FALSE);
-  int32_t w = outer.right - outer.left, h = outer.bottom - outer.top;
-  int32_t x = (GetSystemMetrics(SM_CXSCREEN) - w) >> 1;
-  int32_t y = (GetSystemMetrics(SM_CYSCREEN) - h) >> 1;
+  // The outer size for a client area of width x height, centred on the work area.
+  SIZE size = outerSize(scale);
+  POINT corner = placeInside(work, size.cx, size.cy, (work.left + work.right) / 2, (work.top + work.bottom) / 2);
   // A popup is an application window too: it gets a taskbar button and the focus.
-  win.window = CreateWindowExW(WS_EX_APPWINDOW, win.className, wideTitle, style, x, y, w, h, nullptr, nullptr,
-                               win.instance, nullptr);
+  win.window = CreateWindowExW(WS_EX_APPWINDOW, win.className, wideTitle, win.style, corner.x, corner.y, size.cx,
+                               size.cy, nullptr, nullptr, win.instance, nullptr);
   if (!win.window) return 0;
   ShowWindow(win.window, SW_SHOWNORMAL);
   SetForegroundWindow(win.window);
@@ -408,7 +551,8 @@ int setFullScreenMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
     desktop.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
     win.desktop = desktop;
   }
-  if (modeAvailable(width, height, bitsPerPixel) &&
+  // A multiple of 2 or more needs the desktop's own mode.
+  if (win.scaleWanted < 2 && modeAvailable(width, height, bitsPerPixel) &&
       ChangeDisplaySettingsExW(nullptr, &mode, nullptr, CDS_FULLSCREEN, nullptr) == DISP_CHANGE_SUCCESSFUL) {
     win.mode = mode;
     win.modeChanged = true;
@@ -417,7 +561,7 @@ int setFullScreenMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
     // A display that has or grants none of the three modes still gets a full screen: its
     // own mode, with the frame stretched into it. Only the last depth tried falls back, so
     // that a real mode at any depth wins.
-    if (bitsPerPixel != 16) return 0;
+    if (bitsPerPixel != 16 && win.scaleWanted < 2) return 0;
     win.coversScreen = true;
     SetWindowPos(win.window, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                  SWP_SHOWWINDOW | SWP_FRAMECHANGED);
@@ -426,6 +570,21 @@ int setFullScreenMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
   updateTarget();
   pumpMessages();
   return 1;
+}
+
+FrameScaleShown frameScaleShown() {
+  if (!win.window) return FrameScaleShown{0, 0, 0};
+  if (!win.modeChanged && !win.coversScreen)
+    return FrameScaleShown{win.windowScale, win.room.right - win.room.left, win.room.bottom - win.room.top};
+  RECT client;
+  GetClientRect(win.window, &client);
+  return FrameScaleShown{win.place.scale, client.right - client.left, client.bottom - client.top};
+}
+
+void setWindowDragArea(const FrameRectangle& band, const FrameRectangle* holes, int32_t holeCount) {
+  win.dragBand = band;
+  win.dragHoleCount = 0;
+  for (int32_t i = 0; i < holeCount && i < 8; ++i) win.dragHoles[win.dragHoleCount++] = holes[i];
 }
 
 void destroyWindow() {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The release packages as a distribution would take them: CPack makes the three .deb
-# packages (quorvel, libquorvel-xm1, libquorvel-xm-dev) and the .tar.gz from a build; they
+# packages (quorvel, libquorvel-xm1, libquorvel-xm-dev) and the .tar.gz (bin/, share/, lib/,
+# include/ in a folder of its own) from a build; lintian finds no error nor warning; they
 # install with dpkg, the programs run, the manual pages, the desktop entry and the issue
 # file's MIME type are in place, the viewer packs an issue without a compiler,
-# a program builds against the installed library, lintian finds no error, and removing them
+# a program builds against the installed library, and removing them
 # leaves nothing behind. Needs root (dpkg installs into the system).
 #   deb_test.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -25,8 +26,15 @@ check "the .tar.gz is made" test -f "$tgz"
 [ "${#debs[@]}" = 3 ] || exit 1
 
 check "the .tar.gz holds the stripped viewer" sh -c "tar -xOzf '$tgz' --wildcards '*/bin/quorvel' | file - | grep -q stripped && ! tar -xOzf '$tgz' --wildcards '*/bin/quorvel' | file - | grep -q 'not stripped'"
-lint=$(lintian "${debs[@]}" 2>&1 | grep -E '^E: ' || true)
-check "lintian reports no errors${lint:+: $lint}" test -z "$lint"
+lint=$(lintian "${debs[@]}" 2>&1 | grep -E '^[EW]: ' || true)
+check "lintian reports no errors and no warnings${lint:+: $lint}" test -z "$lint"
+top=quorvel-$version-linux-x86_64
+listing=$(tar -tzf "$tgz")
+for f in bin/quorvel bin/quorvel-xm bin/quorvel-capture share/man/man6/quorvel.6.gz share/applications/quorvel.desktop \
+         include/quorvel_xm.h lib/pkgconfig/quorvel-xm.pc; do
+  check "the .tar.gz holds $top/$f" sh -c "echo '$listing' | grep -qx '$top/$f'"
+done
+check "and nothing under usr/" sh -c "! echo '$listing' | grep -q '^$top/usr/'"
 
 dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true
 before=$(mktemp) after=$(mktemp)

@@ -3,7 +3,9 @@
 # close, Alt+F4, wmctrl and the signals end it with exit code 0 within a second; a full
 # screen run gives the desktop its mode back; the window at --scale 2 and full screen on
 # a 1920 x 1080 desktop show the capture tool's frame pixel for pixel (2x blocks, 1x
-# centred); Page Down, Space, the wheel and the keypad move the page as the capture
+# centred); Ctrl+Plus, Ctrl+Minus and Ctrl+0 change the window's multiple; a drag on the
+# top band moves the window; a scale the screen has no room for is lowered with a line
+# saying so; Page Down, Space, the wheel and the keypad move the page as the capture
 # tool's frames say.
 #   x11_desktop_test.sh QUORVEL QUORVEL_CAPTURE
 set -u
@@ -124,13 +126,19 @@ code=$?
 check "without a display: exit code -1 (got $code)" test "$code" = 255
 check "and one line that says so: $(head -c 200 "$work/nodisplay.err")" \
   test "$(wc -l <"$work/nodisplay.err")" = 1 -a "$(grep -c '^quorvel: cannot open a display (.*); set DISPLAY, or use quorvel-capture' "$work/nodisplay.err")" = 1
-SDL_AUDIODRIVER=no-such-device "$viewer" --window --no-intro 2>"$work/nosound.err" >/dev/null &
-viewer_pid=$!
-win=$(window_of "$viewer_pid")
-check "without a sound device the viewer still opens its window" test -n "$win"
-kill -TERM "$viewer_pid"; ends_within_a_second
-check "and says so in one line, nothing else: $(head -c 200 "$work/nosound.err")" \
-  test "$(wc -l <"$work/nosound.err")" = 1 -a "$(grep -c '^quorvel: no sound device' "$work/nosound.err")" = 1
+# Without a sound device: the window all the same, and one line saying what is missing.
+for way in "no-such-device||names no sound driver" "pulseaudio|PULSE_SERVER=unix:$work/no-server|no PulseAudio sound server is answering" \
+  "alsa|AUDIODEV=hw:31|there is no ALSA sound card"; do
+  IFS='|' read -r driver setting reason <<<"$way"
+  env SDL_AUDIODRIVER="$driver" ${setting:+"$setting"} "$viewer" --window --no-intro 2>"$work/nosound.err" >/dev/null &
+  viewer_pid=$!
+  win=$(window_of "$viewer_pid")
+  check "SDL_AUDIODRIVER=$driver ${setting}: without a sound device the viewer still opens its window" test -n "$win"
+  kill -TERM "$viewer_pid"; ends_within_a_second
+  check "and says why in one line, nothing else: $(head -c 200 "$work/nosound.err")" \
+    test "$(wc -l <"$work/nosound.err")" = 1 -a \
+    "$(grep -c "^quorvel: no sound device could be opened: .*$reason.*; reading on without music\$" "$work/nosound.err")" = 1
+done
 
 echo "== paging keys as the capture tool draws them"
 start_viewer --window --no-intro
@@ -185,6 +193,69 @@ xdotool mousemove $((x0 + 2 * 712)) $((y0 + 2 * 182 + 1)) mousedown 1 sleep 0.5 
 xdotool mousemove $((x0 + 2 * 790)) $((y0 + 2 * 590)); sleep 0.3
 shot "$work/scale2-arrow.png"; text_region "$work/scale2-arrow.png" "$x0" "$y0" 2 "$work/scale2-arrow-text.png"
 check "a click at the down arrow's corner at 2x scrolls" test "$(differing "$work/scale2-text.png" "$work/scale2-arrow-text.png")" -gt 1000
+kill -TERM "$viewer_pid"; ends_within_a_second
+# Ctrl+Plus makes a 1x window 2x, block for block; Ctrl+Minus and Ctrl+0 take it back.
+start_viewer --window --no-intro --scale 1
+xdotool windowactivate --sync "$win" key ctrl+plus; sleep 0.6
+read -r x0 y0 < <(origin)
+size=$(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+check "Ctrl+Plus makes the 800 x 600 window 1600 x 1200 (saw $size)" test "$size" = 1600x1200
+check "about its centre, inside the screen (at $x0, $y0)" test "$x0 $y0" = "480 120"
+xdotool mousemove $((x0 + 2 * 790)) $((y0 + 2 * 590)); sleep 0.4
+shot "$work/plus.png"; text_region "$work/plus.png" "$x0" "$y0" 2 "$work/plus-text.png"
+check "and shows the capture tool's frame enlarged 2x ($(differing "$work/plus-text.png" "$work/ref-page1-text2.png") pixels differ)" \
+  same_pictures "$work/plus-text.png" "$work/ref-page1-text2.png"
+xdotool key ctrl+minus; sleep 0.6
+size=$(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+check "Ctrl+Minus makes it 800 x 600 again (saw $size)" test "$size" = 800x600
+xdotool key ctrl+plus sleep 0.6 key ctrl+0; sleep 0.6
+size=$(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+check "Ctrl+0 gives it the size it starts at without --scale (saw $size)" test "$size" = 1600x1200
+kill -TERM "$viewer_pid"; ends_within_a_second
+# --fullscreen --scale 2 shows the frame at 2x, centred on the desktop's own mode.
+start_viewer --fullscreen --no-intro --scale 2
+xdotool mousemove $((480 + 2 * 790)) $((120 + 2 * 590)); sleep 0.4
+shot "$work/full2.png"; text_region "$work/full2.png" 480 120 2 "$work/full2-text.png"
+check "--fullscreen --scale 2 shows the frame 2x at (480, 120) ($(differing "$work/full2-text.png" "$work/ref-page1-text2.png") pixels differ)" \
+  same_pictures "$work/full2-text.png" "$work/ref-page1-text2.png"
+kill -TERM "$viewer_pid"; ends_within_a_second
+stop_xvfb
+
+echo "== a window that moves and stays on a 1920 x 1080 screen"
+start_xvfb 24 1920x1080 || exit 1
+start_wm
+start_viewer --window --no-intro --scale 2
+read -r x0 y0 < <(origin)
+size=$(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+check "--scale 2 opens an 800 x 600 window inside the screen (saw $size at $x0, $y0)" test "$size $x0 $y0" = "800x600 560 240"
+check "with one line saying why: $(head -c 200 "$work/viewer.log")" \
+  test "$(wc -l <"$work/viewer.log")" = 1 -a "$(grep -c '^quorvel: --scale 2 makes a 1600 x 1200 window, larger than the 1920 x 1080 .* at 1x' "$work/viewer.log")" = 1
+# A drag on the masthead moves the window by the drag, as a title bar would.
+xdotool mousemove $((x0 + 300)) $((y0 + 60)) sleep 0.3 mousedown 1 sleep 0.2 mousemove $((x0 + 350)) $((y0 + 90)) \
+  sleep 0.2 mousemove $((x0 + 420)) $((y0 + 130)) sleep 0.3 mouseup 1
+sleep 0.4
+read -r x1 y1 < <(origin)
+check "a drag of (120, 70) on the top band moves the window from ($x0, $y0) to ($x1, $y1)" \
+  test "$x1 $y1" = "$((x0 + 120)) $((y0 + 70))"
+# The menu stays a menu: a press on entry 3 loads page 3 and moves nothing.
+xdotool mousemove $((x1 + 650)) $((y1 + 37)) sleep 0.3 mousedown 1 sleep 0.2 mousemove $((x1 + 700)) $((y1 + 60)) \
+  sleep 0.2 mouseup 1
+sleep 0.4
+read -r x2 y2 < <(origin)
+check "a press and drag on the menu leaves the window where it was (at $x2, $y2)" test "$x2 $y2" = "$x1 $y1"
+xdotool mousemove $((x2 + 790)) $((y2 + 590)); sleep 0.4
+shot "$work/menu3.png"; text_region "$work/menu3.png" "$x2" "$y2" 1 "$work/menu3-text.png"
+check "and loads page 3 ($(differing "$work/menu3-text.png" "$work/ref-page1-text.png") pixels differ from page 1)" \
+  test "$(differing "$work/menu3-text.png" "$work/ref-page1-text.png")" -gt 1000
+# The window manager's own move.
+wmctrl -r QUORVEL -e 0,100,50,-1,-1; sleep 0.5
+read -r x3 y3 < <(origin)
+check "the window manager moves it too (to $x3, $y3)" test "$x3 $y3" = "100 50"
+kill -TERM "$viewer_pid"; ends_within_a_second
+# Full screen with a scale the screen cannot hold: the largest that fits, and why.
+start_viewer --fullscreen --no-intro --scale 2
+check "--fullscreen --scale 2 says why the frame is at 1x: $(head -c 200 "$work/viewer.log")" \
+  test "$(grep -c '^quorvel: --scale 2 needs 1600 x 1200 and the screen is 1920 x 1080: full screen at 1x$' "$work/viewer.log")" = 1
 kill -TERM "$viewer_pid"; ends_within_a_second
 stop_xvfb
 

@@ -59,9 +59,11 @@ for exe in "$xm_exe" "$viewer_exe"; do
   check "$name carries an icon and a version resource (resource types $types)" \
     sh -c "echo '$types' | grep -q 0x00000e && echo '$types' | grep -q 0x000010"
 done
-listing=$(unzip -Z1 "$windows/quorvel-windows-x86_64.zip" 2>/dev/null | sort | tr '\n' ' ')
+listing=$(unzip -Z1 "$windows/quorvel-windows-x86_64.zip" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
 check "the zip holds the two programs, README.txt and issue-format.md ($listing)" \
   test "$listing" = "quorvel/ quorvel/README.txt quorvel/issue-format.md quorvel/quorvel-xm.exe quorvel/quorvel.exe "
+manifest=$(x86_64-w64-mingw32-objcopy -O binary --only-section=.rsrc "$viewer_exe" /dev/stdout 2>/dev/null | grep -ac 'PerMonitorV2')
+check "quorvel.exe carries a manifest aware of each monitor's scaling (PerMonitorV2 found $manifest times)" test "$manifest" -ge 1
 
 echo "== renders: the same bytes as the Linux build"
 modules=("$src/content/issue/issue.xm" "$src"/tests/fuzz/seeds/*.xm "$src"/tests/fuzz/corpus_regressions/*.xm)
@@ -433,6 +435,36 @@ check "every frame pixel is a 2 x 2 block: the capture tool's page 1 enlarged ($
 click $((ox + 10)) $((oy + 10))  # the close box at frame pixel (5, 5)
 finish_viewer
 check "the pointer maps back: a click on the close box at 2x ends the program with exit code 0 (got $code)" test "$code" = 0
+# Ctrl+Plus and Ctrl+Minus change the window's multiple about its centre; a drag on the top
+# band moves it, as its caption would.
+"$wine" "$viewer_exe" --window --no-intro --scale 1 >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+frame=$(window_with_title QUORVEL 40)
+sleep 1
+put_in_place "$frame" 624 468  # where it opened, centred
+xdotool windowactivate --sync "$frame" >/dev/null 2>&1
+xdotool key ctrl+plus; sleep 1
+geometry=$(window_geometry "$frame")
+check "Ctrl+Plus makes the 800 x 600 window 1600 x 1200, centred as before ($geometry)" test "$geometry" = "1600x1200+$ox+$oy"
+# Over the band the pointer is on the window's caption; the viewer draws it there all the same.
+xdotool mousemove $((ox + 1580)) $((oy + 1180)); sleep 0.5
+shot "$work/band-before.png"
+xdotool mousemove $((ox + 600)) $((oy + 100)); sleep 0.5
+shot "$work/band-after.png"
+for f in before after; do convert "$work/band-$f.png" -crop "40x40+$((ox + 600))+$((oy + 100))" +repage "$work/band-$f-spot.png"; done
+check "the drawn pointer follows onto the drag band ($(differing "$work/band-before-spot.png" "$work/band-after-spot.png") pixels changed where it went)" \
+  test "$(differing "$work/band-before-spot.png" "$work/band-after-spot.png")" -gt 100
+xdotool mousemove $((ox + 600)) $((oy + 100)) sleep 0.3 mousedown 1 sleep 0.2 mousemove $((ox + 650)) $((oy + 130)) \
+  sleep 0.2 mousemove $((ox + 700)) $((oy + 160)) sleep 0.3 mouseup 1
+sleep 1
+geometry=$(window_geometry "$frame")
+check "a drag of (100, 60) on the top band moves it by the drag ($geometry)" test "$geometry" = "1600x1200+$((ox + 100))+$((oy + 60))"
+xdotool key ctrl+minus; sleep 1
+geometry=$(window_geometry "$frame")
+check "Ctrl+Minus makes it 800 x 600 again about its centre ($geometry)" test "$geometry" = "800x600+$((ox + 500))+$((oy + 360))"
+press Escape
+finish_viewer
+check "Escape ends it with exit code 0 (got $code)" test "$code" = 0
 # This screen has no 800 x 600 mode at all: full screen keeps the desktop's mode and shows the
 # frame at the largest whole multiple that fits, centred on black.
 "$wine" "$viewer_exe" --fullscreen >"$work/viewer.log" 2>&1 &
@@ -494,6 +526,33 @@ check "a 5-6-5 display gets the frame through the same converter as the capture 
 press Escape
 finish_viewer
 check "Escape on the 16-bit display ends with exit code 0 (got $code)" test "$code" = 0
+stop_xvfb
+
+echo "== the viewer at 150 % display scaling (144 dpi)"
+# The manifest makes the viewer aware of each monitor's scaling: Windows never stretches its
+# window, which stays 800 x 600 pixels with every frame pixel its own.
+/usr/lib/wine/wineserver -k 2>/dev/null
+$wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+start_xvfb 24 1024x768 || exit 1
+start_wm
+/usr/lib/wine/wineserver -p 60
+ox=112
+oy=84
+"$wine" "$viewer_exe" --window >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+window_with_title QUORVEL 40 >/dev/null
+t0=$(date +%s.%N)
+in_place "800x600+$ox+$oy"
+check "at 144 dpi --window gives an 800 x 600 window centred on the screen ($geometry)" test "$geometry" = "800x600+$ox+$oy"
+at 1.5; click $((ox + 400)) $((oy + 300))
+sleep 0.2; xdotool mousemove $((ox + 789)) $((oy + 589)) sleep 0.1 mousemove $((ox + 790)) $((oy + 590))
+at 3.0; shot "$work/dpi144.png"; region "$work/dpi144.png" "$work/dpi144-top.png"
+check "and shows the capture tool's page 1 pixel for pixel ($(differing "$work/dpi144-top.png" "$work/ref-page1-top.png") pixels differ)" \
+  same_pictures "$work/dpi144-top.png" "$work/ref-page1-top.png"
+click $((ox + 5)) $((oy + 5))
+finish_viewer
+check "the pointer maps back: a click on the close box at 144 dpi ends the program with exit code 0 (got $code)" test "$code" = 0
+$wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
 stop_xvfb
 
 /usr/lib/wine/wineserver -k 2>/dev/null
