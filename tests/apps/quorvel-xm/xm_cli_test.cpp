@@ -28,6 +28,8 @@
 #include "music/player.h"
 #include "platform/headless/audio_control.h"
 #include "platform/version.h"
+#include "tests/music/fixtures.h"
+#include "tests/support/support.h"
 #include "tools/xm/xm_writer.h"
 
 #ifndef QUORVEL_XM
@@ -42,41 +44,12 @@ namespace {
 constexpr uint32_t framesPerTick125 = 882;  // 110250 / 125
 constexpr uint32_t wavHeaderBytes = 44;
 
-struct Outcome {
-  int status;          // the exit code, or -1 when the program did not exit normally
-  std::string output;  // stdout and stderr together
-};
+using Outcome = CommandOutcome;
 
-// environment: words put in front of the program (variables, a timeout, a ulimit;).
+// The program with its stdout and stderr together. environment: words put in front of it
+// (variables, a timeout, a ulimit;).
 Outcome run(const std::string& arguments, const std::string& environment = "") {
-  std::string command = environment + " '" QUORVEL_XM "' " + arguments + " 2>&1 </dev/null";
-  Outcome result{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  int status = pclose(pipe);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  return result;
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  return runCommand(environment + " '" QUORVEL_XM "' " + arguments + " 2>&1 </dev/null");
 }
 
 uint32_t little32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -200,7 +173,7 @@ TEST_F(XmCli, RenderPlaysTheSongOnceThrough) {
     std::string out = path("out.wav");
     Outcome r = run("render " + write(c.module, "m.xm") + " " + out);
     ASSERT_EQ(0, r.status) << r.output;
-    EXPECT_EQ(c.frames, wavFrames(readFile(out)));
+    EXPECT_EQ(c.frames, wavFrames(readFileBytes(out)));
   }
 }
 
@@ -210,7 +183,7 @@ TEST_F(XmCli, RenderForSeconds) {
     std::string out = path("s.wav");
     Outcome r = run("render " + module + " " + out + " --seconds " + seconds);
     ASSERT_EQ(0, r.status) << r.output;
-    std::vector<uint8_t> wav = readFile(out);
+    std::vector<uint8_t> wav = readFileBytes(out);
     EXPECT_EQ(frames, wavFrames(wav)) << seconds;
     EXPECT_GT(peak(wav), 1000);
   }
@@ -228,7 +201,7 @@ TEST_F(XmCli, RenderIsWhatThePlayerPlays) {
     // --mode viewer: the viewer's rules, bit for bit what it plays.
     Outcome r = run("render '" + module + "' " + out + " --seconds 5 --mode viewer");
     ASSERT_EQ(0, r.status) << r.output;
-    std::vector<uint8_t> wav = readFile(out);
+    std::vector<uint8_t> wav = readFileBytes(out);
     ASSERT_EQ(frames, wavFrames(wav));
 
     headlessAudioReset();
@@ -249,8 +222,8 @@ TEST_F(XmCli, RenderIsWhatThePlayerPlays) {
 TEST_F(XmCli, FilesItCannotUse) {
   XmModule damaged = toneModule(1, 8);
   damaged.instruments[0].sampleCount = 17;  // more samples than an instrument may have
-  writeBytes(path("text.xm"), "This is a plain text file, not a module at all.\n");
-  writeBytes(path("empty.xm"), "");
+  ASSERT_TRUE(writeFileText(path("text.xm"), "This is a plain text file, not a module at all.\n"));
+  ASSERT_TRUE(writeFileText(path("empty.xm"), ""));
   struct Case {
     std::string arguments;
     int status;
@@ -285,25 +258,11 @@ TEST_F(XmCli, FilesItCannotUse) {
 // by its ticks it took minutes). The tracker's rules hold the header to what the tracker
 // can set; the viewer's take it as it stands.
 TEST_F(XmCli, InfoOfAHugeTempo) {
-  XmModule module;
-  module.title = "huge tempo";
-  module.channels = 32;
-  module.tempo = 65535;
-  module.bpm = 65535;
-  XmPattern pattern;
-  pattern.rows = 64;
-  pattern.cells.resize(size_t(64) * 32);
-  pattern.cells[0] = XmCell{49, 1, 0, 0, 0};
-  module.patterns.push_back(pattern);
-  module.orders.assign(256, 0);
-  XmSample sample;
-  sample.pcm8.assign(1, 40);
-  XmInstrument instrument;
-  instrument.samples.push_back(sample);
-  module.instruments.push_back(instrument);
+  XmModule module = hugeTempoModule();
   size_t size = writeXmModule(module).size();
   ASSERT_LT(size, 2920u);
-  module.instruments[0].samples[0].pcm8.assign(1 + 2920 - size, 40);
+  std::vector<int8_t>& pcm = module.instruments[0].samples[0].pcm8;
+  pcm.assign(pcm.size() + 2920 - size, 40);
   ASSERT_EQ(2920u, writeXmModule(module).size());
   std::string file = write(module, "huge.xm");
 
@@ -506,7 +465,7 @@ TEST_F(XmCli, TruncatedModules) {
   module.instruments[0].samples[0].loopLength = 0;
   std::vector<uint8_t> whole = writeXmModule(module);
   auto cut = [&](size_t keep, const char* name) {
-    writeBytes(path(name), std::string(whole.begin(), whole.begin() + ptrdiff_t(keep)));
+    EXPECT_TRUE(writeFileText(path(name), std::string(whole.begin(), whole.begin() + ptrdiff_t(keep))));
     return path(name);
   };
   struct Case {
@@ -535,7 +494,7 @@ TEST_F(XmCli, TruncatedModules) {
         EXPECT_NE(std::string::npos, r.output.find(c.message)) << arguments << "\n" << r.output;
       if (command == "render ") {
         if (c.status == 0) {
-          EXPECT_EQ(2u * 8 * 6 * framesPerTick125, wavFrames(readFile(path("t.wav"))));
+          EXPECT_EQ(2u * 8 * 6 * framesPerTick125, wavFrames(readFileBytes(path("t.wav"))));
         }
         std::remove(path("t.wav").c_str());
       }
@@ -548,35 +507,35 @@ TEST_F(XmCli, RenderOptions) {
   const uint32_t once = 3 * 8 * 6 * framesPerTick125;
   std::string out = path("o.wav");
   ASSERT_EQ(0, run("render " + module + " -o " + out).status);
-  std::vector<uint8_t> full = readFile(out);
+  std::vector<uint8_t> full = readFileBytes(out);
   ASSERT_EQ(once, wavFrames(full));
 
   // Standard output, also through a pipe (whose header is written first).
   Outcome piped = run("render " + module + " -o - 2>/dev/null | cat > " + path("piped.wav") + " #");
   EXPECT_EQ(0, piped.status) << piped.output;
-  EXPECT_EQ(full, readFile(path("piped.wav")));
+  EXPECT_EQ(full, readFileBytes(path("piped.wav")));
 
   // --start: the same samples as the whole render from there on.
   ASSERT_EQ(0, run("render " + module + " -o " + out + " --start 1").status);
-  std::vector<uint8_t> tail = readFile(out);
+  std::vector<uint8_t> tail = readFileBytes(out);
   ASSERT_EQ(once - 44100, wavFrames(tail));
   EXPECT_TRUE(std::equal(tail.begin() + wavHeaderBytes, tail.end(), full.begin() + wavHeaderBytes + 44100 * 4));
 
   // --loop 2: twice through, the second pass as the first here.
   ASSERT_EQ(0, run("render " + module + " -o " + out + " --loop 2").status);
-  EXPECT_EQ(2 * once, wavFrames(readFile(out)));
+  EXPECT_EQ(2 * once, wavFrames(readFileBytes(out)));
 
   // --seconds with --start: that much from there, the song repeating as needed.
   ASSERT_EQ(0, run("render " + module + " -o " + out + " --start 2 --seconds 3").status);
-  EXPECT_EQ(3u * 44100, wavFrames(readFile(out)));
+  EXPECT_EQ(3u * 44100, wavFrames(readFileBytes(out)));
 
   // --rate: the song lasts as long at any rate.
   for (uint32_t rate : {8000u, 48000u, 192000u}) {
     ASSERT_EQ(0, run("render " + module + " -o " + out + " --rate " + std::to_string(rate)).status);
-    EXPECT_EQ(uint64_t(once) * rate / 44100, wavFrames(readFile(out), rate)) << rate;
+    EXPECT_EQ(uint64_t(once) * rate / 44100, wavFrames(readFileBytes(out), rate)) << rate;
   }
   ASSERT_EQ(0, run("render " + module + " -o " + out + " --rate 44100").status);
-  EXPECT_EQ(full, readFile(out));
+  EXPECT_EQ(full, readFileBytes(out));
 }
 
 // A render stopped by a signal ends its block, writes the header for what it rendered,
@@ -590,7 +549,7 @@ TEST_F(XmCli, RenderInterrupted) {
                     std::string("timeout --preserve-status -s ") + name + " 1");
     EXPECT_EQ(128 + number, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("interrupted after ")) << r.output;
-    std::vector<uint8_t> wav = readFile(out);
+    std::vector<uint8_t> wav = readFileBytes(out);
     EXPECT_LT(wavFrames(wav), 20000u * 44100);  // the header names exactly what the file holds
   }
 }
@@ -742,7 +701,7 @@ std::vector<double> shownTimes(const std::string& screen, size_t from) {
 
 // Its state letter (R running, S sleeping, T stopped) and the CPU ticks it has used.
 std::pair<char, long> processState(pid_t pid) {
-  std::vector<uint8_t> stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::vector<uint8_t> stat = readFileBytes("/proc/" + std::to_string(pid) + "/stat");
   std::string text(stat.begin(), stat.end());
   size_t name = text.rfind(')');
   if (name == std::string::npos) return {'?', 0};
@@ -851,7 +810,7 @@ TEST_F(XmCli, RealModulesRender) {
     std::string out = path("real.wav");
     Outcome r = run("render '" + module + "' " + out + " --seconds 30");
     ASSERT_EQ(0, r.status) << r.output;
-    std::vector<uint8_t> wav = readFile(out);
+    std::vector<uint8_t> wav = readFileBytes(out);
     EXPECT_EQ(30u * 44100, wavFrames(wav));
     EXPECT_GT(peak(wav), 2000);
   }
