@@ -21,8 +21,8 @@ namespace {
 void usageLines(FILE* to) {
   std::fprintf(to,
                "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] FILE...\n"
-               "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] FILE -o OUT.wav\n"
-               "       %s render FILE OUT.wav [--seconds S]\n"
+               "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] [--force] FILE -o OUT.wav\n"
+               "       %s render FILE OUT.wav [--seconds S] [--force]\n"
                "       %s info [--mode M] FILE...\n"
                "       %s trace [--mode M] [--ticks N | --seconds S] [--channel C] FILE\n",
                program, program, program, program, program);
@@ -43,6 +43,7 @@ void help() {
       "         envelope positions, fadeout and sample position; for comparing two renders.\n"
       "\n"
       "  -o, --output OUT    render into OUT; - is standard output\n"
+      "      --force         render: replace OUT when it exists (an input never)\n"
       "      --start S       begin S seconds into the song\n"
       "      --seconds S     play or render S seconds (the song repeats as needed)\n"
       "      --rate HZ       render at HZ, 8000 to 192000 (default 44100, the player's own)\n"
@@ -101,7 +102,8 @@ enum OptionCode {
   optionLoopForever,
   optionMode,
   optionTicks,
-  optionChannel
+  optionChannel,
+  optionForce
 };
 
 }  // namespace
@@ -138,6 +140,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
       {"loop", required_argument, nullptr, optionLoop},   {"loop-forever", no_argument, nullptr, optionLoopForever},
       {"mode", required_argument, nullptr, optionMode},   {"help", no_argument, nullptr, 'h'},
       {"ticks", required_argument, nullptr, optionTicks}, {"channel", required_argument, nullptr, optionChannel},
+      {"force", no_argument, nullptr, optionForce},
       {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0}};
   // getopt_long sees the words after the command, the command standing in for the name.
   char** args = argv + first - 1;
@@ -211,6 +214,9 @@ int readCommandLine(int argc, char** argv, Options* options) {
         if (!parseWhole(optarg, 1, mostChannels, &o.channel))
           return usageError("--channel wants a channel from 1 to %d, not \"%s\"", mostChannels, optarg);
         break;
+      case optionForce:
+        o.force = true;
+        break;
       case ':':
         return usageError("%s wants a value", args[optind - 1]);
       default:
@@ -229,6 +235,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
     // The older form: render FILE OUT.wav.
     if (o.fileCount == 2 && !o.output) {
       o.output = o.files[1];
+      o.outputSecondFile = true;
       o.fileCount = 1;
     }
     if (o.fileCount != 1) return usageError("render takes one FILE");
@@ -238,12 +245,13 @@ int readCommandLine(int argc, char** argv, Options* options) {
   }
   if (o.command == commandTrace) {
     if (o.fileCount != 1) return usageError("trace takes one FILE");
-    if (o.output || o.rateGiven || startGiven || loopGiven || o.forever)
+    if (o.output || o.force || o.rateGiven || startGiven || loopGiven || o.forever)
       return usageError("trace takes only --mode, --ticks, --seconds and --channel");
     if (o.ticks > 0 && o.seconds > 0) return usageError("trace takes --ticks or --seconds, not both");
     return -1;
   }
   if (o.output) return usageError("-o is for render");
+  if (o.force) return usageError("--force is for render");
   if (o.rateGiven) return usageError("--rate is for render (the sound device plays 44100 Hz)");
   if (o.command == commandInfo) {
     if (startGiven || o.seconds > 0 || loopGiven || o.forever) return usageError("info takes only --mode");

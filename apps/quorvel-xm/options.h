@@ -19,6 +19,8 @@ enum Command { commandPlay, commandRender, commandInfo, commandTrace };
 struct Options {
   Command command = commandPlay;
   const char* output = nullptr;  // -o
+  bool outputSecondFile = false; // the older form: render FILE OUT
+  bool force = false;            // --force: an existing file may be replaced
   double start = 0;              // --start
   double seconds = 0;            // --seconds; 0 = not given
   int rate = QXM_RATE_NATIVE;

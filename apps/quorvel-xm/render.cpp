@@ -41,11 +41,11 @@ void showProgress(uint64_t done, uint64_t frames, uint32_t rate, double started)
 }
 
 // The output as messages name it.
-const char* outputName(const WavWriter& wav, const char* outPath) { return wav.path ? outPath : "standard output"; }
+const char* outputName(const WavWriter& wav, const char* outPath) { return wav.out.path ? outPath : "standard output"; }
 
 int writeFailed(const WavWriter& wav, const char* outPath, int error) {
   std::fprintf(stderr, "%s: cannot write %s: %s%s\n", program, outputName(wav, outPath), std::strerror(error),
-               wav.removable ? " (the unfinished file is removed)" : "");
+               outputRemovable(wav.out) ? " (the unfinished file is removed)" : "");
   return exitFailure;
 }
 
@@ -56,6 +56,7 @@ int renderCommand(const Options& options) {
   const char* outPath = options.output;
   bool toStdout = std::strcmp(outPath, "-") == 0;
   if (toStdout && streamIsTerminal(terminalOutput)) return usageError("will not write a WAV file to a terminal: give -o FILE or a pipe");
+  if (!outputAllowed(options)) return exitFailure;
   // From the start: a signal while the module loads still ends in a true header.
   catchStopSignals();
   qxm_song* song = openSong(path, options);
@@ -91,7 +92,7 @@ int renderCommand(const Options& options) {
   if (startFrame) qxm_seek(song, options.start);
 
   WavWriter wav;
-  if (!wavOpen(wav, toStdout ? nullptr : outPath, rate, frames)) {
+  if (!wavOpen(wav, toStdout ? nullptr : outPath, options.force, rate, frames)) {
     std::fprintf(stderr, "%s: cannot write %s: %s\n", program, toStdout ? "standard output" : outPath, std::strerror(errno));
     qxm_close(song);
     return exitFailure;

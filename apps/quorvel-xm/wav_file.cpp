@@ -1,8 +1,6 @@
 // The WAV writer: RIFF header, PCM format chunk and the data chunk, little-endian.
 #include "apps/quorvel-xm/wav_file.h"
 
-#include "platform/file.h"
-
 #include <cerrno>
 #include <cstring>
 
@@ -42,24 +40,20 @@ void header(uint8_t* h, uint32_t rate, uint64_t frames) {
 bool writeHeader(WavWriter& wav, uint64_t frames) {
   uint8_t h[headerBytes];
   header(h, wav.rate, frames);
-  return std::fwrite(h, 1, sizeof h, wav.file) == sizeof h;
+  return std::fwrite(h, 1, sizeof h, wav.out.file) == sizeof h;
 }
 
 }  // namespace
 
 uint64_t wavMostFrames() { return (uint64_t(0xFFFFFFFF) - riffOverhead) / bytesPerFrame; }
 
-bool wavOpen(WavWriter& wav, const char* path, uint32_t rate, uint64_t expectedFrames) {
-  wav = WavWriter{nullptr, path, false, false, rate, expectedFrames, 0};
-  wav.file = path ? fileOpenStream(path, "wb") : stdout;
-  if (!wav.file) return false;
-  fileStreamBinary(wav.file);
-  wav.removable = path && fileStreamIsRegular(wav.file);
-  wav.seekable = fileStreamSeekable(wav.file);
+bool wavOpen(WavWriter& wav, const char* path, bool replace, uint32_t rate, uint64_t expectedFrames) {
+  wav = WavWriter{OutputFile{}, rate, expectedFrames, 0};
+  if (!outputOpen(wav.out, path, replace)) return false;
   // A header that can be put right later claims nothing until then.
-  if (writeHeader(wav, wav.seekable ? 0 : expectedFrames)) return true;
+  if (writeHeader(wav, wav.out.seekable ? 0 : expectedFrames)) return true;
   int saved = errno;
-  wavAbandon(wav);
+  outputAbandon(wav.out);
   errno = saved;
   return false;
 }
@@ -69,7 +63,7 @@ bool wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames) {
   while (frames > 0) {
     uint32_t n = frames < blockFrames ? frames : blockFrames;
     for (uint32_t i = 0; i < n * 2; ++i) put16(bytes + 2 * i, uint16_t(samples[i]));
-    if (std::fwrite(bytes, bytesPerFrame, n, wav.file) != n) return false;
+    if (std::fwrite(bytes, bytesPerFrame, n, wav.out.file) != n) return false;
     wav.written += n;
     samples += 2 * n;
     frames -= n;
@@ -78,30 +72,16 @@ bool wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames) {
 }
 
 bool wavClose(WavWriter& wav) {
-  bool ok = std::fflush(wav.file) == 0;
-  if (ok && wav.seekable) ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && writeHeader(wav, wav.written) && std::fflush(wav.file) == 0;
+  bool ok = std::fflush(wav.out.file) == 0;
+  if (ok && wav.out.seekable)
+    ok = std::fseek(wav.out.file, 0, SEEK_SET) == 0 && writeHeader(wav, wav.written) && std::fflush(wav.out.file) == 0;
+  if (ok) return outputFinish(wav.out);
   int saved = errno;
-  if (wav.path) {
-    if (std::fclose(wav.file) != 0 && ok) {
-      ok = false;
-      saved = errno;
-    }
-    wav.file = nullptr;
-    if (!ok && wav.removable) fileRemove(wav.path);
-  }
+  outputAbandon(wav.out);
   errno = saved;
-  return ok;
+  return false;
 }
 
-void wavAbandon(WavWriter& wav) {
-  if (!wav.file) return;
-  if (wav.path) {
-    std::fclose(wav.file);
-    if (wav.removable) fileRemove(wav.path);
-  } else {
-    std::fflush(wav.file);
-  }
-  wav.file = nullptr;
-}
+void wavAbandon(WavWriter& wav) { outputAbandon(wav.out); }
 
-bool wavHeaderExact(const WavWriter& wav) { return wav.seekable || wav.written == wav.expected; }
+bool wavHeaderExact(const WavWriter& wav) { return wav.out.seekable || wav.written == wav.expected; }

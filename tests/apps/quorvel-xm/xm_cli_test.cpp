@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -171,7 +172,7 @@ TEST_F(XmCli, RenderPlaysTheSongOnceThrough) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out = path("out.wav");
-    Outcome r = run("render " + write(c.module, "m.xm") + " " + out);
+    Outcome r = run("render --force " + write(c.module, "m.xm") + " " + out);
     ASSERT_EQ(0, r.status) << r.output;
     EXPECT_EQ(c.frames, wavFrames(readFileBytes(out)));
   }
@@ -181,14 +182,14 @@ TEST_F(XmCli, RenderForSeconds) {
   std::string module = write(toneModule(1, 8), "m.xm");
   for (auto [seconds, frames] : {std::pair{"1.5", 66150u}, {"3", 132300u}}) {
     std::string out = path("s.wav");
-    Outcome r = run("render " + module + " " + out + " --seconds " + seconds);
+    Outcome r = run("render --force " + module + " " + out + " --seconds " + seconds);
     ASSERT_EQ(0, r.status) << r.output;
     std::vector<uint8_t> wav = readFileBytes(out);
     EXPECT_EQ(frames, wavFrames(wav)) << seconds;
     EXPECT_GT(peak(wav), 1000);
   }
   // Output only on a terminal: a render into a pipe says nothing.
-  EXPECT_EQ("", run("render " + module + " " + path("q.wav")).output);
+  EXPECT_EQ("", run("render --force " + module + " " + path("q.wav")).output);
 }
 
 // The render in viewer mode holds the very samples that musicStart's ring gets, block
@@ -199,7 +200,7 @@ TEST_F(XmCli, RenderIsWhatThePlayerPlays) {
     SCOPED_TRACE(module);
     std::string out = path("r.wav");
     // --mode viewer: the viewer's rules, bit for bit what it plays.
-    Outcome r = run("render '" + module + "' " + out + " --seconds 5 --mode viewer");
+    Outcome r = run("render --force '" + module + "' " + out + " --seconds 5 --mode viewer");
     ASSERT_EQ(0, r.status) << r.output;
     std::vector<uint8_t> wav = readFileBytes(out);
     ASSERT_EQ(frames, wavFrames(wav));
@@ -332,7 +333,7 @@ TEST_F(XmCli, CommandLineTable) {
 // a song names the song's length, for render and play alike.
 TEST_F(XmCli, RangeErrorsNameTheLimits) {
   std::string good = write(toneModule(1, 8), "good.xm");  // 0.96 s once through
-  std::string render = "render " + good + " -o " + path("o.wav") + " ";
+  std::string render = "render --force " + good + " -o " + path("o.wav") + " ";
   std::string play = "play " + good + " ";
   struct Case {
     std::string arguments;
@@ -485,7 +486,7 @@ TEST_F(XmCli, TruncatedModules) {
   };
   for (const Case& c : cases) {
     for (std::string command : {"info ", "render "}) {
-      std::string arguments = command + c.file + (command == "render " ? " -o " + path("t.wav") : "");
+      std::string arguments = command + c.file + (command == "render " ? " --force -o " + path("t.wav") : "");
       Outcome r = run(arguments);
       EXPECT_EQ(c.status, r.status) << arguments << "\n" << r.output;
       if (c.message.empty())
@@ -506,35 +507,35 @@ TEST_F(XmCli, RenderOptions) {
   std::string module = write(toneModule(3, 8), "m.xm");
   const uint32_t once = 3 * 8 * 6 * framesPerTick125;
   std::string out = path("o.wav");
-  ASSERT_EQ(0, run("render " + module + " -o " + out).status);
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out).status);
   std::vector<uint8_t> full = readFileBytes(out);
   ASSERT_EQ(once, wavFrames(full));
 
   // Standard output, also through a pipe (whose header is written first).
-  Outcome piped = run("render " + module + " -o - 2>/dev/null | cat > " + path("piped.wav") + " #");
+  Outcome piped = run("render --force " + module + " -o - 2>/dev/null | cat > " + path("piped.wav") + " #");
   EXPECT_EQ(0, piped.status) << piped.output;
   EXPECT_EQ(full, readFileBytes(path("piped.wav")));
 
   // --start: the same samples as the whole render from there on.
-  ASSERT_EQ(0, run("render " + module + " -o " + out + " --start 1").status);
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --start 1").status);
   std::vector<uint8_t> tail = readFileBytes(out);
   ASSERT_EQ(once - 44100, wavFrames(tail));
   EXPECT_TRUE(std::equal(tail.begin() + wavHeaderBytes, tail.end(), full.begin() + wavHeaderBytes + 44100 * 4));
 
   // --loop 2: twice through, the second pass as the first here.
-  ASSERT_EQ(0, run("render " + module + " -o " + out + " --loop 2").status);
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --loop 2").status);
   EXPECT_EQ(2 * once, wavFrames(readFileBytes(out)));
 
   // --seconds with --start: that much from there, the song repeating as needed.
-  ASSERT_EQ(0, run("render " + module + " -o " + out + " --start 2 --seconds 3").status);
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --start 2 --seconds 3").status);
   EXPECT_EQ(3u * 44100, wavFrames(readFileBytes(out)));
 
   // --rate: the song lasts as long at any rate.
   for (uint32_t rate : {8000u, 48000u, 192000u}) {
-    ASSERT_EQ(0, run("render " + module + " -o " + out + " --rate " + std::to_string(rate)).status);
+    ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --rate " + std::to_string(rate)).status);
     EXPECT_EQ(uint64_t(once) * rate / 44100, wavFrames(readFileBytes(out), rate)) << rate;
   }
-  ASSERT_EQ(0, run("render " + module + " -o " + out + " --rate 44100").status);
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --rate 44100").status);
   EXPECT_EQ(full, readFileBytes(out));
 }
 
@@ -545,12 +546,13 @@ TEST_F(XmCli, RenderInterrupted) {
   for (auto [name, number] : {std::pair{"INT", 2}, {"TERM", 15}, {"HUP", 1}}) {
     SCOPED_TRACE(name);
     std::string out = path("long.wav");
-    Outcome r = run("render " + module + " -o " + out + " --seconds 20000",
+    Outcome r = run("render --force " + module + " -o " + out + " --seconds 20000",
                     std::string("timeout --preserve-status -s ") + name + " 1");
     EXPECT_EQ(128 + number, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("interrupted after ")) << r.output;
     std::vector<uint8_t> wav = readFileBytes(out);
     EXPECT_LT(wavFrames(wav), 20000u * 44100);  // the header names exactly what the file holds
+    EXPECT_EQ("0\n", runCommand("ls '" + dir + "' | grep -c partial").output);  // renamed into place
   }
 }
 
@@ -558,11 +560,66 @@ TEST_F(XmCli, RenderInterrupted) {
 TEST_F(XmCli, RenderThatFails) {
   std::string module = write(toneModule(1, 8), "m.xm");
   std::string out = path("big.wav");
-  Outcome r = run("render " + module + " -o " + out + " --seconds 60", "ulimit -f 64;");
+  Outcome r = run("render --force " + module + " -o " + out + " --seconds 60", "ulimit -f 64;");
   EXPECT_EQ(1, r.status) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("cannot write " + out + ": File too large (the unfinished file is removed)"))
       << r.output;
   EXPECT_NE(0, std::system(("test -e " + out).c_str()));
+}
+
+// No file is lost: an existing file is replaced only with --force, an input (by any name)
+// and a module named as the older form's output never; a device and a pipe are written as
+// they are; a render written beside its target and renamed leaves nothing else behind.
+TEST_F(XmCli, OutputsAreNeverLost) {
+  std::string module = write(toneModule(1, 8), "m.xm");
+  std::string other = write(toneModule(1, 4), "other.xm");
+  std::vector<uint8_t> moduleBytes = readFileBytes(module), otherBytes = readFileBytes(other);
+  std::string keep = path("keep.wav"), link = path("link.xm"), symlink = path("sym.xm"), fifo = path("fifo");
+  ASSERT_EQ(0, ::link(module.c_str(), link.c_str()));
+  ASSERT_EQ(0, ::symlink(module.c_str(), symlink.c_str()));
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const std::string mine = "a file of the user's own\n";
+  struct Case {
+    std::string arguments;
+    std::string environment;
+    int status;
+    std::string message;
+    bool written;  // keep.wav holds the render afterwards
+  };
+  const std::vector<Case> cases = {
+      {"-o " + keep, "", 1, keep + " exists: give --force to replace it", false},
+      {keep, "", 1, keep + " exists: give --force to replace it", false},
+      {other, "", 1, other + " is a module: will not write over it", false},
+      {other + " --force", "", 1, other + " is a module: will not write over it", false},
+      {"-o " + module + " --force", "", 1, "will not write over the input " + module, false},
+      {module, "", 1, "will not write over the input " + module, false},
+      {"-o " + link + " --force", "", 1, "will not write over the input " + module, false},
+      {"-o " + symlink + " --force", "", 1, "will not write over the input " + module, false},
+      {"-o " + keep + " --force --seconds 60", "ulimit -f 64;", 1, "File too large (the unfinished file is removed)", false},
+      {"-o /dev/null", "", 0, "", false},
+      {"-o " + fifo, "cat '" + fifo + "' >/dev/null &", 0, "", false},
+      {"-o " + keep + " --force", "", 0, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ASSERT_TRUE(writeFileText(keep, mine));
+    Outcome r = run("render " + module + " " + c.arguments, c.environment);
+    EXPECT_EQ(c.status, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(c.message)) << r.output;
+    if (c.written)
+      EXPECT_EQ(8u * 6 * framesPerTick125, wavFrames(readFileBytes(keep)));
+    else
+      EXPECT_EQ(mine, readFileText(keep));
+    EXPECT_EQ(moduleBytes, readFileBytes(module));
+    EXPECT_EQ(otherBytes, readFileBytes(other));
+    EXPECT_EQ(0, std::system(("test -L " + symlink + " && test -p " + fifo).c_str()));
+    Outcome left = runCommand("ls '" + dir + "' | grep -c partial");
+    EXPECT_EQ("0\n", left.output);
+  }
+  // A new file appears whole under its own name.
+  std::string fresh = path("new.wav");
+  ASSERT_EQ(0, run("render " + module + " " + fresh).status);
+  EXPECT_EQ(8u * 6 * framesPerTick125, wavFrames(readFileBytes(fresh)));
 }
 
 // Several files once through each, one of them missing: the others still play.
@@ -685,7 +742,7 @@ TEST_F(XmCli, PlayOnATerminal) {
   TerminalRun bar = onTerminal({"render", module, "-o", path("bar.wav")}, {}, 0, "100%");
   EXPECT_EQ(0, bar.status) << bar.screen;
   EXPECT_NE(std::string::npos, bar.screen.find("[##############################] 100%  00:30.7 / 00:30.7")) << bar.screen;
-  TerminalRun none = onTerminal({"render", module, "-o", path("bar.wav"), "--seconds", "4"}, {}, 0, "\n");
+  TerminalRun none = onTerminal({"render", module, "-o", path("bar.wav"), "--force", "--seconds", "4"}, {}, 0, "\n");
   EXPECT_EQ(0, none.status) << none.screen;
   EXPECT_EQ(std::string::npos, none.screen.find("%")) << none.screen;
 }
@@ -808,7 +865,7 @@ TEST_F(XmCli, RealModulesRender) {
   for (const std::string& module : modules) {
     SCOPED_TRACE(module);
     std::string out = path("real.wav");
-    Outcome r = run("render '" + module + "' " + out + " --seconds 30");
+    Outcome r = run("render --force '" + module + "' " + out + " --seconds 30");
     ASSERT_EQ(0, r.status) << r.output;
     std::vector<uint8_t> wav = readFileBytes(out);
     EXPECT_EQ(30u * 44100, wavFrames(wav));
