@@ -4,6 +4,7 @@
 
 #include <getopt.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cmath>
@@ -21,7 +22,8 @@ namespace {
 void usageLines(FILE* to) {
   std::fprintf(to,
                "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] FILE...\n"
-               "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] [--force] FILE -o OUT.wav\n"
+               "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M]\n"
+               "                  [--format F] [--mono] [--force] FILE -o OUT.wav|OUT.flac|OUT.raw\n"
                "       %s render FILE OUT.wav [--seconds S] [--force]\n"
                "       %s info [--mode M] FILE...\n"
                "       %s trace [--mode M] [--ticks N | --seconds S] [--channel C] FILE\n",
@@ -35,7 +37,8 @@ void help() {
       "play     plays each FILE once through, then the next; on a terminal a status line shows\n"
       "         the file, the title, the order and row, the time and a meter per channel.\n"
       "         Keys: space pause, left/right seek 10 s, n/p next/previous file, +/- volume, q quit.\n"
-      "render   writes FILE once through (or S seconds) as a 16-bit stereo WAV file.\n"
+      "render   writes FILE once through (or S seconds) as a sound file: WAV, FLAC or raw PCM by\n"
+      "         OUT's extension (standard output: WAV), 16-bit stereo unless --format or --mono.\n"
       "info     prints the format, title, channels, patterns, instruments, samples and length.\n"
       "trace    prints the player's state at each tick of FILE once through (or N ticks, or S\n"
       "         seconds): a line of the order, pattern, row, tick and tempo, then a line a\n"
@@ -44,6 +47,8 @@ void help() {
       "\n"
       "  -o, --output OUT    render into OUT; - is standard output\n"
       "      --force         render: replace OUT when it exists (an input never)\n"
+      "      --format F      render: s16 (the default), s24 or f32 (float; not in FLAC)\n"
+      "      --mono          render: one channel, the two mixed\n"
       "      --start S       begin S seconds into the song\n"
       "      --seconds S     play or render S seconds (the song repeats as needed)\n"
       "      --rate HZ       render at HZ, 8000 to 192000 (default 44100, the player's own)\n"
@@ -103,8 +108,44 @@ enum OptionCode {
   optionMode,
   optionTicks,
   optionChannel,
-  optionForce
+  optionForce,
+  optionFormat,
+  optionMono
 };
+
+bool sameWord(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+// The extension of a file's name (after its last dot), or null when it has none.
+const char* extensionOf(const char* path) {
+  const char* name = path;
+  for (const char* at = path; *at; ++at)
+    if (*at == '/' || *at == '\\') name = at + 1;
+  const char* dot = std::strrchr(name, '.');
+  return dot && dot != name ? dot + 1 : nullptr;
+}
+
+// The container from the output's name (standard output: WAV): -1 when it can be written,
+// else the usage error's exit code, the reason said.
+int chooseContainer(Options& o) {
+  if (std::strcmp(o.output, "-") == 0) return -1;
+  const char* extension = extensionOf(o.output);
+  if (!extension || sameWord(extension, "wav")) {
+    o.format.container = containerWav;
+  } else if (sameWord(extension, "flac")) {
+    if (!soundFlacBuiltIn()) return usageError("cannot write %s: FLAC is not built into this program", o.output);
+    if (o.format.type == sampleF32) return usageError("FLAC holds whole samples: --format s16 or s24, not f32");
+    o.format.container = containerFlac;
+  } else if (sameWord(extension, "raw")) {
+    o.format.container = containerRaw;
+  } else {
+    return usageError("cannot write .%s: the formats are .wav, .flac and .raw", extension);
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -141,13 +182,14 @@ int readCommandLine(int argc, char** argv, Options* options) {
       {"mode", required_argument, nullptr, optionMode},   {"help", no_argument, nullptr, 'h'},
       {"ticks", required_argument, nullptr, optionTicks}, {"channel", required_argument, nullptr, optionChannel},
       {"force", no_argument, nullptr, optionForce},
+      {"format", required_argument, nullptr, optionFormat}, {"mono", no_argument, nullptr, optionMono},
       {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0}};
   // getopt_long sees the words after the command, the command standing in for the name.
   char** args = argv + first - 1;
   int count = argc - first + 1;
   opterr = 0;
   optind = 1;
-  bool startGiven = false, loopGiven = false;
+  bool startGiven = false, loopGiven = false, formatGiven = false;
   for (;;) {
     int code = getopt_long(count, args, ":o:hV", longOptions, nullptr);
     if (code == -1) break;
@@ -217,6 +259,21 @@ int readCommandLine(int argc, char** argv, Options* options) {
       case optionForce:
         o.force = true;
         break;
+      case optionFormat:
+        if (formatGiven) return usageError("--format given more than once");
+        if (std::strcmp(optarg, "s16") == 0)
+          o.format.type = sampleS16;
+        else if (std::strcmp(optarg, "s24") == 0)
+          o.format.type = sampleS24;
+        else if (std::strcmp(optarg, "f32") == 0)
+          o.format.type = sampleF32;
+        else
+          return usageError("--format wants s16, s24 or f32, not \"%s\"", optarg);
+        formatGiven = true;
+        break;
+      case optionMono:
+        o.format.channels = 1;
+        break;
       case ':':
         return usageError("%s wants a value", args[optind - 1]);
       default:
@@ -229,19 +286,20 @@ int readCommandLine(int argc, char** argv, Options* options) {
   o.fileCount = count - optind;
   if (o.fileCount == 0) return usageError("no file given");
 
+  if (o.command != commandRender && (formatGiven || o.format.channels == 1))
+    return usageError("--format and --mono are for render");
   if (o.command != commandTrace && (o.ticks > 0 || o.channel > 0))
     return usageError("--ticks and --channel are for trace");
   if (o.command == commandRender) {
     // The older form: render FILE OUT.wav.
     if (o.fileCount == 2 && !o.output) {
       o.output = o.files[1];
-      o.outputSecondFile = true;
       o.fileCount = 1;
     }
     if (o.fileCount != 1) return usageError("render takes one FILE");
     if (!o.output) return usageError("render wants -o OUT.wav (or - for standard output)");
     if (o.forever && o.seconds <= 0) return usageError("render --loop-forever needs --seconds");
-    return -1;
+    return chooseContainer(o);
   }
   if (o.command == commandTrace) {
     if (o.fileCount != 1) return usageError("trace takes one FILE");

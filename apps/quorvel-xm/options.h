@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 
+#include "apps/quorvel-xm/sound_file.h"
 #include "library/quorvel_xm.h"
 
 constexpr int exitOk = 0;
@@ -19,8 +20,8 @@ enum Command { commandPlay, commandRender, commandInfo, commandTrace };
 struct Options {
   Command command = commandPlay;
   const char* output = nullptr;  // -o
-  bool outputSecondFile = false; // the older form: render FILE OUT
   bool force = false;            // --force: an existing file may be replaced
+  SoundFormat format;            // the output's extension, --format and --mono
   double start = 0;              // --start
   double seconds = 0;            // --seconds; 0 = not given
   int rate = QXM_RATE_NATIVE;

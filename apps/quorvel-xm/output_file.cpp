@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "apps/quorvel-xm/options.h"
 #include "platform/file.h"
 
 namespace {
@@ -11,16 +12,6 @@ namespace {
 // Tries of names beside the target before giving up (each taken by an earlier render that
 // was killed, or by another render writing the same file at once).
 constexpr int temporaryTries = 100;
-constexpr char moduleSignature[] = "Extended Module: ";
-
-bool startsAsAModule(const char* path) {
-  std::FILE* file = fileOpenStream(path, "rb");
-  if (!file) return false;
-  char head[sizeof moduleSignature - 1] = {};
-  bool module = std::fread(head, 1, sizeof head, file) == sizeof head && std::memcmp(head, moduleSignature, sizeof head) == 0;
-  std::fclose(file);
-  return module;
-}
 
 }  // namespace
 
@@ -38,10 +29,6 @@ bool outputAllowed(const Options& options) {
   }
   uint64_t size = 0;
   if (fileKindAt(path, &size) != fileRegular) return true;  // a device or a pipe is written as ever
-  if (options.outputSecondFile && startsAsAModule(path)) {
-    std::fprintf(stderr, "%s: %s is a module: will not write over it (render one FILE, with -o OUT)\n", program, path);
-    return false;
-  }
   if (!options.force) {
     std::fprintf(stderr, "%s: %s exists: give --force to replace it\n", program, path);
     return false;

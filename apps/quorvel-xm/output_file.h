@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "apps/quorvel-xm/options.h"
+
+struct Options;
 
 struct OutputFile {
   std::FILE* file = nullptr;
@@ -18,8 +19,8 @@ struct OutputFile {
 };
 
 // Whether the render may write to options.output: false, the reason said on stderr, when
-// it is an input, or an existing file without --force (or, in the older form "render FILE
-// OUT", an existing module).
+// it is an input, or an existing file without --force. (A module named as the older form's
+// output, "render a.xm b.xm", is refused by its extension.)
 bool outputAllowed(const Options& options);
 // Opens the output (path null: standard output). False with errno set.
 bool outputOpen(OutputFile& out, const char* path, bool replace);

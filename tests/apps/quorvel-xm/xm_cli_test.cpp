@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "music/offline.h"
@@ -568,13 +570,13 @@ TEST_F(XmCli, RenderThatFails) {
 }
 
 // No file is lost: an existing file is replaced only with --force, an input (by any name)
-// and a module named as the older form's output never; a device and a pipe are written as
+// never, nor a module named as the older form's output (refused by its extension); a device and a pipe are written as
 // they are; a render written beside its target and renamed leaves nothing else behind.
 TEST_F(XmCli, OutputsAreNeverLost) {
   std::string module = write(toneModule(1, 8), "m.xm");
   std::string other = write(toneModule(1, 4), "other.xm");
   std::vector<uint8_t> moduleBytes = readFileBytes(module), otherBytes = readFileBytes(other);
-  std::string keep = path("keep.wav"), link = path("link.xm"), symlink = path("sym.xm"), fifo = path("fifo");
+  std::string keep = path("keep.wav"), link = path("link.wav"), symlink = path("sym.wav"), fifo = path("fifo");
   ASSERT_EQ(0, ::link(module.c_str(), link.c_str()));
   ASSERT_EQ(0, ::symlink(module.c_str(), symlink.c_str()));
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
@@ -589,10 +591,9 @@ TEST_F(XmCli, OutputsAreNeverLost) {
   const std::vector<Case> cases = {
       {"-o " + keep, "", 1, keep + " exists: give --force to replace it", false},
       {keep, "", 1, keep + " exists: give --force to replace it", false},
-      {other, "", 1, other + " is a module: will not write over it", false},
-      {other + " --force", "", 1, other + " is a module: will not write over it", false},
-      {"-o " + module + " --force", "", 1, "will not write over the input " + module, false},
-      {module, "", 1, "will not write over the input " + module, false},
+      {other, "", 2, "cannot write .xm", false},
+      {other + " --force", "", 2, "cannot write .xm", false},
+      {"-o " + module + " --force", "", 2, "cannot write .xm", false},
       {"-o " + link + " --force", "", 1, "will not write over the input " + module, false},
       {"-o " + symlink + " --force", "", 1, "will not write over the input " + module, false},
       {"-o " + keep + " --force --seconds 60", "ulimit -f 64;", 1, "File too large (the unfinished file is removed)", false},
@@ -616,10 +617,105 @@ TEST_F(XmCli, OutputsAreNeverLost) {
     Outcome left = runCommand("ls '" + dir + "' | grep -c partial");
     EXPECT_EQ("0\n", left.output);
   }
+  // An input named as a sound file is never written over either.
+  std::string named = write(toneModule(1, 4), "in.wav");
+  Outcome r = run("render --force " + named + " -o " + named);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.output.find("will not write over the input " + named)) << r.output;
+  EXPECT_EQ(otherBytes, readFileBytes(named));
   // A new file appears whole under its own name.
   std::string fresh = path("new.wav");
   ASSERT_EQ(0, run("render " + module + " " + fresh).status);
   EXPECT_EQ(8u * 6 * framesPerTick125, wavFrames(readFileBytes(fresh)));
+}
+
+// The 32-bit samples a sound file holds, as sox reads it back (no dither).
+std::vector<int32_t> decoded(const std::string& file, const std::string& to) {
+  std::vector<int32_t> samples;
+  if (runCommand("sox -D '" + file + "' -t raw -e signed -b 32 '" + to + "' 2>&1").status != 0) return samples;
+  std::vector<uint8_t> bytes = readFileBytes(to);
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4) samples.push_back(int32_t(little32(&bytes[i])));
+  return samples;
+}
+
+// Every output format by extension, --format and --mono: its header as sox reads it, and
+// its samples those of the 16-bit stereo render (at the player's own rate the render is
+// 16-bit, so the wider formats hold the same values exactly; mono is the two channels'
+// mean); raw files are the WAV files' data; FLAC passes flac's own test.
+TEST_F(XmCli, OutputFormats) {
+  std::string module = write(toneModule(2, 8), "m.xm");
+  std::string reference = path("s16.wav");
+  ASSERT_EQ(0, run("render " + module + " -o " + reference).status);
+  std::vector<uint8_t> wav = readFileBytes(reference);
+  uint32_t frames = wavFrames(wav);
+  std::vector<int32_t> stereo, mono16, mono;
+  for (uint32_t i = 0; i < frames; ++i) {
+    int32_t left = int16_t(little16(&wav[wavHeaderBytes + 4 * i])), right = int16_t(little16(&wav[wavHeaderBytes + 4 * i + 2]));
+    stereo.push_back(left * 65536);
+    stereo.push_back(right * 65536);
+    mono16.push_back(int32_t(std::nearbyint((left + right) / 2.0)) * 65536);
+    mono.push_back((left + right) * 32768);
+  }
+  struct Case {
+    const char* name;
+    const char* options;
+    const char* encoding;  // soxi -e
+    int bits;
+    int channels;
+    const std::vector<int32_t>* samples;
+  };
+  const std::vector<Case> cases = {
+      {"s16.flac", "", "FLAC", 16, 2, &stereo},
+      {"s24.flac", "--format s24", "FLAC", 24, 2, &stereo},
+      {"s24m.flac", "--format s24 --mono", "FLAC", 24, 1, &mono},
+      {"s24.wav", "--format s24", "Signed Integer PCM", 24, 2, &stereo},
+      {"f32.wav", "--format f32", "Floating Point PCM", 32, 2, &stereo},
+      {"m16.wav", "--mono", "Signed Integer PCM", 16, 1, &mono16},
+      {"m24.wav", "--mono --format s24", "Signed Integer PCM", 24, 1, &mono},
+      {"f32m.wav", "--format f32 --mono", "Floating Point PCM", 32, 1, &mono},
+      {"UPPER.FLAC", "", "FLAC", 16, 2, &stereo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = path(c.name);
+    Outcome r = run("render " + module + " -o " + out + " " + c.options);
+    ASSERT_EQ(0, r.status) << r.output;
+    Outcome info = runCommand("soxi -e '" + out + "' && soxi -b '" + out + "' && soxi -c '" + out + "' && soxi -s '" + out + "' 2>&1");
+    EXPECT_EQ(std::string(c.encoding) + "\n" + std::to_string(c.bits) + "\n" + std::to_string(c.channels) + "\n" +
+                  std::to_string(frames) + "\n",
+              info.output);
+    EXPECT_EQ(*c.samples, decoded(out, path("decoded.s32")));
+    if (std::strstr(c.name, "FLAC") || std::strstr(c.name, "flac")) {
+      Outcome test = runCommand("flac -s -t '" + out + "' 2>&1");
+      EXPECT_EQ(0, test.status) << test.output;
+    }
+  }
+  // sox warns of nothing in the headers.
+  Outcome quiet = runCommand("soxi '" + path("f32.wav") + "' '" + path("s24.wav") + "' '" + path("m16.wav") + "' 2>&1 >/dev/null");
+  EXPECT_EQ("", quiet.output);
+  // Raw PCM: the WAV file's data, without its header.
+  for (auto [options, from, header] : {std::tuple{"", "s16.wav", 44}, {"--format f32", "f32.wav", 58}, {"--format s24 --mono", "m24.wav", 68}}) {
+    std::string out = path("pcm.raw");
+    ASSERT_EQ(0, run("render --force " + module + " -o " + out + " " + options).status);
+    std::vector<uint8_t> whole = readFileBytes(path(from));
+    ASSERT_GT(whole.size(), size_t(header));
+    EXPECT_EQ(std::vector<uint8_t>(whole.begin() + header, whole.end()), readFileBytes(out)) << options;
+  }
+  // What cannot be written is refused, and nothing is left.
+  for (auto [arguments, message] :
+       {std::pair{"-o " + path("x.mp3"), std::string("cannot write .mp3: the formats are .wav, .flac and .raw")},
+        {path("other.xm"), "cannot write .xm: the formats are .wav, .flac and .raw"},
+        {"-o " + path("x.flac") + " --format f32", "FLAC holds whole samples: --format s16 or s24, not f32"},
+        {"-o " + path("x.wav") + " --format s8", "--format wants s16, s24 or f32, not \"s8\""},
+        {"-o " + path("x.wav") + " --format s16 --format s24", "--format given more than once"}}) {
+    Outcome r = run("render " + module + " " + arguments);
+    EXPECT_EQ(2, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(message)) << r.output;
+  }
+  Outcome info = run("info --mono " + module);
+  EXPECT_EQ(2, info.status);
+  EXPECT_NE(std::string::npos, info.output.find("--format and --mono are for render")) << info.output;
+  EXPECT_EQ("0\n", runCommand("ls '" + dir + "' | grep -c 'x\\.\\|other'").output);
 }
 
 // Several files once through each, one of them missing: the others still play.
