@@ -21,8 +21,9 @@ namespace {
 
 void usageLines(FILE* to) {
   std::fprintf(to,
-               "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] FILE...\n"
-               "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M]\n"
+               "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] [--stereo P] [--gain DB]\n"
+               "                  FILE...\n"
+               "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] [--stereo P] [--gain DB]\n"
                "                  [--format F] [--mono] [--force] FILE -o OUT.wav|OUT.flac|OUT.raw\n"
                "       %s render FILE OUT.wav [--seconds S] [--force]\n"
                "       %s info [--mode M] FILE...\n"
@@ -49,6 +50,8 @@ void help() {
       "      --force         render: replace OUT when it exists (an input never)\n"
       "      --format F      render: s16 (the default), s24 or f32 (float; not in FLAC)\n"
       "      --mono          render: one channel, the two mixed\n"
+      "      --stereo P      stereo separation, 0 (both channels the same) to 200 %% (default 100)\n"
+      "      --gain DB       gain in decibels, -96 to 24 (default 0)\n"
       "      --start S       begin S seconds into the song\n"
       "      --seconds S     play or render S seconds (the song repeats as needed)\n"
       "      --rate HZ       render at HZ, 8000 to 192000 (default 44100, the player's own)\n"
@@ -110,7 +113,9 @@ enum OptionCode {
   optionChannel,
   optionForce,
   optionFormat,
-  optionMono
+  optionMono,
+  optionStereo,
+  optionGain
 };
 
 bool sameWord(const char* a, const char* b) {
@@ -183,13 +188,14 @@ int readCommandLine(int argc, char** argv, Options* options) {
       {"ticks", required_argument, nullptr, optionTicks}, {"channel", required_argument, nullptr, optionChannel},
       {"force", no_argument, nullptr, optionForce},
       {"format", required_argument, nullptr, optionFormat}, {"mono", no_argument, nullptr, optionMono},
+      {"stereo", required_argument, nullptr, optionStereo}, {"gain", required_argument, nullptr, optionGain},
       {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0}};
   // getopt_long sees the words after the command, the command standing in for the name.
   char** args = argv + first - 1;
   int count = argc - first + 1;
   opterr = 0;
   optind = 1;
-  bool startGiven = false, loopGiven = false, formatGiven = false;
+  bool startGiven = false, loopGiven = false, formatGiven = false, stereoGiven = false, gainGiven = false;
   for (;;) {
     int code = getopt_long(count, args, ":o:hV", longOptions, nullptr);
     if (code == -1) break;
@@ -274,6 +280,19 @@ int readCommandLine(int argc, char** argv, Options* options) {
       case optionMono:
         o.format.channels = 1;
         break;
+      case optionStereo:
+        if (stereoGiven) return usageError("--stereo given more than once");
+        if (!parseNumber(optarg, QXM_STEREO_MIN, QXM_STEREO_MAX, &o.stereo))
+          return usageError("--stereo wants a percentage from %d to %d, not \"%s\"", QXM_STEREO_MIN, QXM_STEREO_MAX,
+                            optarg);
+        stereoGiven = true;
+        break;
+      case optionGain:
+        if (gainGiven) return usageError("--gain given more than once");
+        if (!parseNumber(optarg, QXM_GAIN_MIN, QXM_GAIN_MAX, &o.gain))
+          return usageError("--gain wants decibels from %d to %d, not \"%s\"", QXM_GAIN_MIN, QXM_GAIN_MAX, optarg);
+        gainGiven = true;
+        break;
       case ':':
         return usageError("%s wants a value", args[optind - 1]);
       default:
@@ -303,7 +322,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
   }
   if (o.command == commandTrace) {
     if (o.fileCount != 1) return usageError("trace takes one FILE");
-    if (o.output || o.force || o.rateGiven || startGiven || loopGiven || o.forever)
+    if (o.output || o.force || o.rateGiven || startGiven || loopGiven || o.forever || stereoGiven || gainGiven)
       return usageError("trace takes only --mode, --ticks, --seconds and --channel");
     if (o.ticks > 0 && o.seconds > 0) return usageError("trace takes --ticks or --seconds, not both");
     return -1;
@@ -312,7 +331,8 @@ int readCommandLine(int argc, char** argv, Options* options) {
   if (o.force) return usageError("--force is for render");
   if (o.rateGiven) return usageError("--rate is for render (the sound device plays 44100 Hz)");
   if (o.command == commandInfo) {
-    if (startGiven || o.seconds > 0 || loopGiven || o.forever) return usageError("info takes only --mode");
+    if (startGiven || o.seconds > 0 || loopGiven || o.forever || stereoGiven || gainGiven)
+      return usageError("info takes only --mode");
     return -1;
   }
   // play, named or not: a first word that is neither a command nor a file is a mistyped command.

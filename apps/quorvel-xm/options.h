@@ -22,6 +22,8 @@ struct Options {
   const char* output = nullptr;  // -o
   bool force = false;            // --force: an existing file may be replaced
   SoundFormat format;            // the output's extension, --format and --mono
+  double stereo = 100;           // --stereo PERCENT
+  double gain = 0;               // --gain DB
   double start = 0;              // --start
   double seconds = 0;            // --seconds; 0 = not given
   int rate = QXM_RATE_NATIVE;

@@ -117,6 +117,50 @@ TEST(Library, PassesFloatAndVolume) {
   qxm_close(third);
 }
 
+// Stereo separation and gain: 0 % gives both channels their mean, 200 % doubles their
+// difference, the gain scales both (16-bit output clipped); the defaults, set again, leave
+// the player's frames as they are; values outside the ranges are refused and change nothing.
+TEST(Library, StereoSeparationAndGain) {
+  std::vector<uint8_t> bytes = writeXmModule(tune(3));
+  constexpr size_t frames = 4096;
+  auto render = [&](double stereo, double gain) {
+    qxm_song* song = open(bytes);
+    EXPECT_EQ(QXM_OK, qxm_set_stereo(song, stereo));
+    EXPECT_EQ(QXM_OK, qxm_set_gain(song, gain));
+    std::vector<float> out(2 * frames);
+    EXPECT_EQ(frames, qxm_render_float(song, out.data(), frames));
+    qxm_close(song);
+    return out;
+  };
+  std::vector<float> plain = render(100, 0), mono = render(0, 0), wide = render(200, 0), half = render(100, -20 * std::log10(2.0));
+  bool panned = false;
+  for (size_t i = 0; i < frames; ++i) {
+    float l = plain[2 * i], r = plain[2 * i + 1];
+    panned = panned || l != r;
+    ASSERT_EQ(mono[2 * i], mono[2 * i + 1]) << i;
+    ASSERT_FLOAT_EQ((l + r) / 2, mono[2 * i]) << i;
+    ASSERT_NEAR(l + (l - r) / 2, wide[2 * i], 1e-6) << i;
+    ASSERT_NEAR(l / 2, half[2 * i], 1e-6) << i;
+  }
+  EXPECT_TRUE(panned) << "the fixture must pan for the test to mean anything";
+
+  qxm_song* a = open(bytes);
+  qxm_song* b = open(bytes);
+  for (double bad : {-1.0, 200.5, std::nan("")}) EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_stereo(a, bad)) << bad;
+  for (double bad : {-97.0, 24.5, std::nan("")}) EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_gain(a, bad)) << bad;
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_stereo(nullptr, 100));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_gain(nullptr, 0));
+  EXPECT_EQ(QXM_OK, qxm_set_gain(b, 12));
+  EXPECT_EQ(QXM_OK, qxm_set_gain(b, 0));
+  std::vector<int16_t> x(2 * frames), y(2 * frames);
+  qxm_render_s16(a, x.data(), frames);
+  qxm_render_s16(b, y.data(), frames);
+  EXPECT_EQ(x, y);
+  EXPECT_EQ(offlineFrames(bytes, frames), x);
+  qxm_close(a);
+  qxm_close(b);
+}
+
 TEST(Library, SeekIsWhereAStraightRenderStands) {
   std::vector<uint8_t> bytes = writeXmModule(tune(3));
   std::vector<int16_t> straight = offlineFrames(bytes, 3 * 8 * 6 * tick125);

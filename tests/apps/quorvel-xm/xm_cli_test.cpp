@@ -718,6 +718,40 @@ TEST_F(XmCli, OutputFormats) {
   EXPECT_EQ("0\n", runCommand("ls '" + dir + "' | grep -c 'x\\.\\|other'").output);
 }
 
+// --stereo and --gain reach the render (the library's own tests check their sums):
+// --stereo 0 gives equal channels, a gain of -6.02 dB halves every sample; their ranges
+// are said, and they are not for info or trace.
+TEST_F(XmCli, StereoAndGain) {
+  XmModule module = toneModule(1, 8);
+  module.instruments[0].samples[0].panning = 40;
+  std::string file = write(module, "m.xm");
+  std::string plain = path("plain.wav"), mono = path("mono.wav"), half = path("half.wav");
+  ASSERT_EQ(0, run("render " + file + " -o " + plain).status);
+  ASSERT_EQ(0, run("render " + file + " -o " + mono + " --stereo 0").status);
+  ASSERT_EQ(0, run("render " + file + " -o " + half + " --gain -6.0206").status);
+  std::vector<uint8_t> p = readFileBytes(plain), m = readFileBytes(mono), h = readFileBytes(half);
+  ASSERT_EQ(wavFrames(p), wavFrames(m));
+  ASSERT_EQ(wavFrames(p), wavFrames(h));
+  bool panned = false;
+  for (size_t i = wavHeaderBytes; i + 3 < p.size(); i += 4) {
+    int16_t l = int16_t(little16(&p[i])), r = int16_t(little16(&p[i + 2]));
+    panned = panned || l != r;
+    ASSERT_EQ(little16(&m[i]), little16(&m[i + 2])) << i;
+    ASSERT_NEAR(l / 2.0, int16_t(little16(&h[i])), 0.51) << i;
+  }
+  EXPECT_TRUE(panned);
+  for (auto [arguments, message] : {std::pair{"--stereo 201", "--stereo wants a percentage from 0 to 200, not \"201\""},
+                                    {"--gain 25", "--gain wants decibels from -96 to 24, not \"25\""},
+                                    {"--gain x", "--gain wants decibels"},
+                                    {"--stereo 50 --stereo 60", "--stereo given more than once"}}) {
+    Outcome r = run("render " + file + " -o " + path("x.wav") + " " + arguments);
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.output.find(message)) << r.output;
+  }
+  EXPECT_EQ(2, run("info --gain 3 " + file).status);
+  EXPECT_EQ(2, run("trace --stereo 0 " + file).status);
+}
+
 // Several files once through each, one of them missing: the others still play.
 TEST_F(XmCli, PlayEachOnceThrough) {
   std::string a = write(toneModule(1, 4), "a.xm");  // 0.48 s
