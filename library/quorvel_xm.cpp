@@ -463,6 +463,14 @@ int qxm_set_passes(qxm_song* song, int passes) {
   return QXM_OK;
 }
 
+int qxm_set_interpolation(qxm_song* song, int interpolation) {
+  static_assert(QXM_INTERP_LINEAR == interpolationLinear && QXM_INTERP_NONE == interpolationNone &&
+                QXM_INTERP_CUBIC == interpolationCubic && QXM_INTERP_SINC == interpolationSinc);
+  if (!song || interpolation < QXM_INTERP_LINEAR || interpolation > QXM_INTERP_SINC) return QXM_BAD_ARGUMENT;
+  song->player->interpolation = interpolation;
+  return QXM_OK;
+}
+
 int qxm_set_stereo(qxm_song* song, double percent) {
   if (!song || !(percent >= QXM_STEREO_MIN && percent <= QXM_STEREO_MAX)) return QXM_BAD_ARGUMENT;
   song->separation = float(percent / 100);

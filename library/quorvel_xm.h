@@ -99,6 +99,17 @@ QXM_API int qxm_set_passes(qxm_song* song, int passes);
 #define QXM_GAIN_MAX 24
 QXM_API int qxm_set_stereo(qxm_song* song, double percent);
 QXM_API int qxm_set_gain(qxm_song* song, double decibels);
+/* How the samples are read between their values: QXM_INTERP_LINEAR (the default, the
+ * player's own), QXM_INTERP_NONE (each value held), QXM_INTERP_CUBIC (Catmull-Rom) or
+ * QXM_INTERP_SINC (8-tap Kaiser-windowed sinc, narrower for voices played faster than the
+ * output rate). Acts on the frames the player makes from then on (up to a block, 1024
+ * frames, are made ahead). Returns QXM_OK, or QXM_BAD_ARGUMENT for a null song or another
+ * value. */
+#define QXM_INTERP_LINEAR 0
+#define QXM_INTERP_NONE 1
+#define QXM_INTERP_CUBIC 2
+#define QXM_INTERP_SINC 3
+QXM_API int qxm_set_interpolation(qxm_song* song, int interpolation);
 /* Output volume 0..64 (64, the default, is unity), as the player's own volume control. */
 QXM_API void qxm_set_volume(qxm_song* song, int volume);
 /* Goes to the given time, in seconds from the start (below 0: the start). The song is

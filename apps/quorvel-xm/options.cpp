@@ -22,9 +22,9 @@ namespace {
 void usageLines(FILE* to) {
   std::fprintf(to,
                "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] [--stereo P] [--gain DB]\n"
-               "                  FILE...\n"
+               "                  [--interp I] FILE...\n"
                "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] [--stereo P] [--gain DB]\n"
-               "                  [--format F] [--mono] [--force] FILE -o OUT.wav|OUT.flac|OUT.raw\n"
+               "                  [--interp I] [--format F] [--mono] [--force] FILE -o OUT.wav|OUT.flac|OUT.raw\n"
                "       %s render FILE OUT.wav [--seconds S] [--force]\n"
                "       %s info [--mode M] FILE...\n"
                "       %s trace [--mode M] [--ticks N | --seconds S] [--channel C] FILE\n",
@@ -50,6 +50,7 @@ void help() {
       "      --force         render: replace OUT when it exists (an input never)\n"
       "      --format F      render: s16 (the default), s24 or f32 (float; not in FLAC)\n"
       "      --mono          render: one channel, the two mixed\n"
+      "      --interp I      none, linear (the default), cubic or sinc (8-tap windowed sinc)\n"
       "      --stereo P      stereo separation, 0 (both channels the same) to 200 %% (default 100)\n"
       "      --gain DB       gain in decibels, -96 to 24 (default 0)\n"
       "      --start S       begin S seconds into the song\n"
@@ -115,7 +116,8 @@ enum OptionCode {
   optionFormat,
   optionMono,
   optionStereo,
-  optionGain
+  optionGain,
+  optionInterp
 };
 
 bool sameWord(const char* a, const char* b) {
@@ -189,13 +191,15 @@ int readCommandLine(int argc, char** argv, Options* options) {
       {"force", no_argument, nullptr, optionForce},
       {"format", required_argument, nullptr, optionFormat}, {"mono", no_argument, nullptr, optionMono},
       {"stereo", required_argument, nullptr, optionStereo}, {"gain", required_argument, nullptr, optionGain},
+      {"interp", required_argument, nullptr, optionInterp},
       {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0}};
   // getopt_long sees the words after the command, the command standing in for the name.
   char** args = argv + first - 1;
   int count = argc - first + 1;
   opterr = 0;
   optind = 1;
-  bool startGiven = false, loopGiven = false, formatGiven = false, stereoGiven = false, gainGiven = false;
+  bool startGiven = false, loopGiven = false, formatGiven = false, stereoGiven = false, gainGiven = false,
+       interpGiven = false;
   for (;;) {
     int code = getopt_long(count, args, ":o:hV", longOptions, nullptr);
     if (code == -1) break;
@@ -287,6 +291,20 @@ int readCommandLine(int argc, char** argv, Options* options) {
                             optarg);
         stereoGiven = true;
         break;
+      case optionInterp:
+        if (interpGiven) return usageError("--interp given more than once");
+        if (std::strcmp(optarg, "none") == 0)
+          o.interpolation = QXM_INTERP_NONE;
+        else if (std::strcmp(optarg, "linear") == 0)
+          o.interpolation = QXM_INTERP_LINEAR;
+        else if (std::strcmp(optarg, "cubic") == 0)
+          o.interpolation = QXM_INTERP_CUBIC;
+        else if (std::strcmp(optarg, "sinc") == 0)
+          o.interpolation = QXM_INTERP_SINC;
+        else
+          return usageError("--interp wants none, linear, cubic or sinc, not \"%s\"", optarg);
+        interpGiven = true;
+        break;
       case optionGain:
         if (gainGiven) return usageError("--gain given more than once");
         if (!parseNumber(optarg, QXM_GAIN_MIN, QXM_GAIN_MAX, &o.gain))
@@ -322,7 +340,8 @@ int readCommandLine(int argc, char** argv, Options* options) {
   }
   if (o.command == commandTrace) {
     if (o.fileCount != 1) return usageError("trace takes one FILE");
-    if (o.output || o.force || o.rateGiven || startGiven || loopGiven || o.forever || stereoGiven || gainGiven)
+    if (o.output || o.force || o.rateGiven || startGiven || loopGiven || o.forever || stereoGiven || gainGiven ||
+        interpGiven)
       return usageError("trace takes only --mode, --ticks, --seconds and --channel");
     if (o.ticks > 0 && o.seconds > 0) return usageError("trace takes --ticks or --seconds, not both");
     return -1;
@@ -331,7 +350,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
   if (o.force) return usageError("--force is for render");
   if (o.rateGiven) return usageError("--rate is for render (the sound device plays 44100 Hz)");
   if (o.command == commandInfo) {
-    if (startGiven || o.seconds > 0 || loopGiven || o.forever || stereoGiven || gainGiven)
+    if (startGiven || o.seconds > 0 || loopGiven || o.forever || stereoGiven || gainGiven || interpGiven)
       return usageError("info takes only --mode");
     return -1;
   }

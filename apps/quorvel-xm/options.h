@@ -22,6 +22,7 @@ struct Options {
   const char* output = nullptr;  // -o
   bool force = false;            // --force: an existing file may be replaced
   SoundFormat format;            // the output's extension, --format and --mono
+  int interpolation = QXM_INTERP_LINEAR;  // --interp
   double stereo = 100;           // --stereo PERCENT
   double gain = 0;               // --gain DB
   double start = 0;              // --start

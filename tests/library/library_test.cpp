@@ -117,6 +117,51 @@ TEST(Library, PassesFloatAndVolume) {
   qxm_close(third);
 }
 
+// The interpolations read a loop's values across its ends: a constant looped sample (forward
+// and ping-pong, looping from its first value and from further in) plays as the same
+// constant in every one of them once the note's first frames are past (cubic and none exactly
+// as linear, the sinc within 6 %: its taps' sum varies a little with the phase and the band),
+// at a low note and a high one. Linear
+// set again is the default to the bit; other values are refused.
+TEST(Library, InterpolationsReadAcrossLoops) {
+  for (auto [type, start] : {std::pair{xmLoopForward, 0}, {xmLoopForward, 20}, {xmLoopPingPong, 0}, {xmLoopPingPong, 20}}) {
+    for (uint8_t note : {25, 85}) {
+      SCOPED_TRACE(testing::Message() << "loop " << int(type) << " from " << start << ", note " << int(note));
+      XmModule module = basicModule(1, 8);
+      XmSample sample;
+      sample.pcm8.assign(48, 50);
+      sample.loopType = type;
+      sample.loopStart = uint32_t(start);
+      sample.loopLength = uint32_t(48 - start);
+      module.instruments[0] = singleSampleInstrument(sample);
+      cellOf(module, 0, 0, 0) = XmCell{note, 1, 0, 0, 0};
+      std::vector<uint8_t> bytes = writeXmModule(module);
+      std::vector<std::vector<int16_t>> renders;
+      for (int interpolation : {QXM_INTERP_LINEAR, QXM_INTERP_CUBIC, QXM_INTERP_SINC, QXM_INTERP_NONE}) {
+        qxm_song* song = open(bytes);
+        ASSERT_EQ(QXM_OK, qxm_set_interpolation(song, interpolation));
+        renders.push_back(renderAll(song));
+        qxm_close(song);
+      }
+      const std::vector<int16_t>& linear = renders[0];
+      ASSERT_EQ(8u * 6 * tick125 * 2, linear.size());
+      for (size_t i = 2 * 256; i < linear.size(); ++i) {
+        ASSERT_EQ(linear[i], renders[1][i]) << i;
+        ASSERT_NEAR(linear[i], renders[2][i], std::abs(linear[i]) * 0.06 + 1) << i;
+        ASSERT_EQ(linear[i], renders[3][i]) << i;
+      }
+    }
+  }
+  std::vector<uint8_t> bytes = writeXmModule(tune(2));
+  qxm_song* a = open(bytes);
+  EXPECT_EQ(QXM_OK, qxm_set_interpolation(a, QXM_INTERP_SINC));
+  EXPECT_EQ(QXM_OK, qxm_set_interpolation(a, QXM_INTERP_LINEAR));
+  for (int bad : {-1, 4}) EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_interpolation(a, bad));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_interpolation(nullptr, QXM_INTERP_LINEAR));
+  EXPECT_EQ(offlineFrames(bytes, 2 * 8 * 6 * tick125), renderAll(a));
+  qxm_close(a);
+}
+
 // Stereo separation and gain: 0 % gives both channels their mean, 200 % doubles their
 // difference, the gain scales both (16-bit output clipped); the defaults, set again, leave
 // the player's frames as they are; values outside the ranges are refused and change nothing.

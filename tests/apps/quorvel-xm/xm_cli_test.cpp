@@ -718,7 +718,7 @@ TEST_F(XmCli, OutputFormats) {
   EXPECT_EQ("0\n", runCommand("ls '" + dir + "' | grep -c 'x\\.\\|other'").output);
 }
 
-// --stereo and --gain reach the render (the library's own tests check their sums):
+// --stereo, --gain and --interp reach the render (the library's own tests check their sums):
 // --stereo 0 gives equal channels, a gain of -6.02 dB halves every sample; their ranges
 // are said, and they are not for info or trace.
 TEST_F(XmCli, StereoAndGain) {
@@ -740,7 +740,16 @@ TEST_F(XmCli, StereoAndGain) {
     ASSERT_NEAR(l / 2.0, int16_t(little16(&h[i])), 0.51) << i;
   }
   EXPECT_TRUE(panned);
+  // --interp: linear is the default to the byte; the others change the sound, not its length.
+  for (const char* interp : {"linear", "none", "cubic", "sinc"}) {
+    std::string out = path("interp.wav");
+    ASSERT_EQ(0, run("render --force " + file + " -o " + out + " --interp " + interp).status) << interp;
+    std::vector<uint8_t> wav = readFileBytes(out);
+    EXPECT_EQ(wavFrames(p), wavFrames(wav)) << interp;
+    EXPECT_EQ(std::strcmp(interp, "linear") == 0, wav == p) << interp;
+  }
   for (auto [arguments, message] : {std::pair{"--stereo 201", "--stereo wants a percentage from 0 to 200, not \"201\""},
+                                    {"--interp spline", "--interp wants none, linear, cubic or sinc, not \"spline\""},
                                     {"--gain 25", "--gain wants decibels from -96 to 24, not \"25\""},
                                     {"--gain x", "--gain wants decibels"},
                                     {"--stereo 50 --stereo 60", "--stereo given more than once"}}) {
@@ -750,6 +759,7 @@ TEST_F(XmCli, StereoAndGain) {
   }
   EXPECT_EQ(2, run("info --gain 3 " + file).status);
   EXPECT_EQ(2, run("trace --stereo 0 " + file).status);
+  EXPECT_EQ(2, run("info --interp sinc " + file).status);
 }
 
 // Several files once through each, one of them missing: the others still play.
