@@ -83,18 +83,31 @@ float valueAt(const Sample& s, int64_t i, uint32_t backward) {
   return float(s.data[i]);
 }
 
+// The values p - 3 .. p + 4 into v: straight from the data where they all lie before the
+// loop's end (or the sample's), else each through the loop.
+void valuesAround(const Sample& s, int64_t p, uint32_t backward, float v[sincTaps]) {
+  int64_t limit = s.loopType == 1 || s.loopType == 2 ? int64_t(s.loopStart) + s.loopLength : int64_t(s.length);
+  int64_t low = s.loopType == 2 && backward ? int64_t(s.loopStart) : 0;
+  if (p - 3 >= low && p + 4 < limit) {
+    for (int32_t t = 0; t < sincTaps; ++t) v[t] = float(s.data[p - 3 + t]);
+  } else {
+    for (int32_t t = 0; t < sincTaps; ++t) v[t] = valueAt(s, p - 3 + t, backward);
+  }
+}
+
 float interpolate(const Sample& s, uint32_t backward, int32_t interpolation, int64_t p, uint32_t fracBits,
                   const float (*sinc)[sincTaps]) {
   if (interpolation == interpolationNone) return valueAt(s, p, backward);
+  float v[sincTaps];
+  valuesAround(s, p, backward, v);
   if (interpolation == interpolationCubic) {
     float f = float(double(fracBits) * fractionScale);
-    float a = valueAt(s, p - 1, backward), b = valueAt(s, p, backward), c = valueAt(s, p + 1, backward),
-          d = valueAt(s, p + 2, backward);
+    float a = v[2], b = v[3], c = v[4], d = v[5];
     return b + 0.5f * f * (c - a + f * (2 * a - 5 * b + 4 * c - d + f * (3 * (b - c) + d - a)));
   }
   const float* taps = sinc[fracBits >> phaseShift];
   float sum = 0;
-  for (int32_t t = 0; t < sincTaps; ++t) sum += taps[t] * valueAt(s, p - 3 + t, backward);
+  for (int32_t t = 0; t < sincTaps; ++t) sum += taps[t] * v[t];
   return sum;
 }
 
