@@ -58,6 +58,11 @@ struct qxm_song {
   int32_t blockUsed;
   uint64_t produced;     // output frames, at the output rate
   Resampler* resampler;  // null at 44100
+  // qxm_set_stereo and qxm_set_gain; shaped while either is not the default, the frames
+  // then taken as floats (otherwise the player's 16-bit frames are handed out as they are).
+  float separation = 1.0f;
+  float gain = 1.0f;
+  bool shaped = false;
 };
 
 namespace {
@@ -253,11 +258,24 @@ uint64_t outputTotal(const qxm_song* song) {
   return atOutputRate(song->total, song->rate);
 }
 
+// The stereo separation and gain on one frame: the channels' mean kept, their difference
+// scaled by the separation, then both by the gain.
+void shapeFrame(const qxm_song* song, float* left, float* right) {
+  float mid = (*left + *right) * 0.5f;
+  float side = (*left - *right) * 0.5f * song->separation;
+  *left = (mid + side) * song->gain;
+  *right = (mid - side) * song->gain;
+}
+
 // Renders frames into one of the two sample forms.
 template <typename Store>
-size_t renderInto(qxm_song* song, size_t frames, Store store) {
+size_t renderInto(qxm_song* song, size_t frames, Store put) {
   size_t done = 0;
   if (!song) return 0;
+  auto store = [song, &put](size_t i, float left, float right) {
+    if (song->shaped) shapeFrame(song, &left, &right);
+    put(i, left, right);
+  };
   if (!song->resampler) {
     int16_t left = 0, right = 0;
     while (done < frames && nextFrame(song, &left, &right)) store(done++, float(left), float(right));
@@ -423,7 +441,7 @@ void qxm_close(qxm_song* song) {
 
 size_t qxm_render_s16(qxm_song* song, int16_t* out, size_t frames) {
   if (!out) return 0;
-  if (song && !song->resampler) return copyFrames(song, out, frames);
+  if (song && !song->resampler && !song->shaped) return copyFrames(song, out, frames);
   return renderInto(song, frames, [out](size_t i, float left, float right) {
     out[2 * i] = toSample(left);
     out[2 * i + 1] = toSample(right);
@@ -442,6 +460,28 @@ int qxm_set_passes(qxm_song* song, int passes) {
   if (!song || passes < 0 || passes > QXM_PASSES_MAX) return QXM_BAD_ARGUMENT;
   song->passes = passes;
   song->total = passFrames(song, passes);
+  return QXM_OK;
+}
+
+int qxm_set_interpolation(qxm_song* song, int interpolation) {
+  static_assert(QXM_INTERP_LINEAR == interpolationLinear && QXM_INTERP_NONE == interpolationNone &&
+                QXM_INTERP_CUBIC == interpolationCubic && QXM_INTERP_SINC == interpolationSinc);
+  if (!song || interpolation < QXM_INTERP_LINEAR || interpolation > QXM_INTERP_SINC) return QXM_BAD_ARGUMENT;
+  song->player->interpolation = interpolation;
+  return QXM_OK;
+}
+
+int qxm_set_stereo(qxm_song* song, double percent) {
+  if (!song || !(percent >= QXM_STEREO_MIN && percent <= QXM_STEREO_MAX)) return QXM_BAD_ARGUMENT;
+  song->separation = float(percent / 100);
+  song->shaped = song->separation != 1.0f || song->gain != 1.0f;
+  return QXM_OK;
+}
+
+int qxm_set_gain(qxm_song* song, double decibels) {
+  if (!song || !(decibels >= QXM_GAIN_MIN && decibels <= QXM_GAIN_MAX)) return QXM_BAD_ARGUMENT;
+  song->gain = float(std::pow(10.0, decibels / 20));
+  song->shaped = song->separation != 1.0f || song->gain != 1.0f;
   return QXM_OK;
 }
 

@@ -87,6 +87,29 @@ QXM_API size_t qxm_render_float(qxm_song* song, float* out, size_t frames); /* -
 #define QXM_PASSES_FOREVER 0
 #define QXM_PASSES_MAX 100000
 QXM_API int qxm_set_passes(qxm_song* song, int passes);
+/* Stereo separation in percent, QXM_STEREO_MIN..QXM_STEREO_MAX: 100 (the default) as the
+ * song pans, 0 both channels their mean, 200 their difference doubled. Gain in decibels,
+ * QXM_GAIN_MIN..QXM_GAIN_MAX, on both channels (0, the default, leaves them as they are;
+ * 16-bit output is clipped, float output is not). Both act on the frames rendered from
+ * then on. Return QXM_OK, or QXM_BAD_ARGUMENT for a null song or a value outside the range
+ * or NaN (the setting then stays). At their defaults the output is the player's to the bit. */
+#define QXM_STEREO_MIN 0
+#define QXM_STEREO_MAX 200
+#define QXM_GAIN_MIN (-96)
+#define QXM_GAIN_MAX 24
+QXM_API int qxm_set_stereo(qxm_song* song, double percent);
+QXM_API int qxm_set_gain(qxm_song* song, double decibels);
+/* How the samples are read between their values: QXM_INTERP_LINEAR (the default, the
+ * player's own), QXM_INTERP_NONE (each value held), QXM_INTERP_CUBIC (Catmull-Rom) or
+ * QXM_INTERP_SINC (8-tap Kaiser-windowed sinc, narrower for voices played faster than the
+ * output rate). Acts on the frames the player makes from then on (up to a block, 1024
+ * frames, are made ahead). Returns QXM_OK, or QXM_BAD_ARGUMENT for a null song or another
+ * value. */
+#define QXM_INTERP_LINEAR 0
+#define QXM_INTERP_NONE 1
+#define QXM_INTERP_CUBIC 2
+#define QXM_INTERP_SINC 3
+QXM_API int qxm_set_interpolation(qxm_song* song, int interpolation);
 /* Output volume 0..64 (64, the default, is unity), as the player's own volume control. */
 QXM_API void qxm_set_volume(qxm_song* song, int volume);
 /* Goes to the given time, in seconds from the start (below 0: the start). The song is

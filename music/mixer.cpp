@@ -80,7 +80,7 @@ int64_t mirror(int64_t position, uint32_t& backward, int64_t loopStart, int64_t 
 
 }  // namespace
 
-void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
+void mixVoice(Voice& voice, float* area, int32_t first, int32_t count, int32_t interpolation) {
   const Sample* sample = voice.sample;
   if (!sample) return;
   int32_t remaining = count;
@@ -162,6 +162,12 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
       // most into a zero of the other sign, so the 16-bit output is the same.
       storePosition(voice, int64_t(positionAfter(uint64_t(position), delta, n)));
       emptySegments = 0;
+    } else if (n > 0 && interpolation != interpolationLinear) {
+      uint64_t end = interpolatedFrames(*sample, voice.backward, interpolation, uint64_t(position), delta, n,
+                                        area + 2 * out, left, right, ramp ? voice.rampStepLeft : 0.0f,
+                                        ramp ? voice.rampStepRight : 0.0f);
+      storePosition(voice, int64_t(end));
+      emptySegments = 0;
     } else if (n > 0) {
       uint64_t end = ramp ? kernels->ramped(sample->data, uint64_t(position), delta, n, area + 2 * out, left, right,
                                             voice.rampStepLeft, voice.rampStepRight)
@@ -204,9 +210,9 @@ void mixVoice(Voice& voice, float* area, int32_t first, int32_t count) {
   }
 }
 
-void mixVoices(Voice* voices, float* area, int32_t first, int32_t count) {
+void mixVoices(Voice* voices, float* area, int32_t first, int32_t count, int32_t interpolation) {
   for (int32_t i = 0; i < voiceCount; ++i)
-    if (voices[i].sample) mixVoice(voices[i], area, first, count);
+    if (voices[i].sample) mixVoice(voices[i], area, first, count, interpolation);
 }
 
 const MixKernels& mixKernels() { return *kernels; }

@@ -1,18 +1,21 @@
-// The mixer: resamples every active voice with linear interpolation, follows its loop or
-// ends it, ramps volume changes over 128 frames and adds the result into a float block.
-// Called by renderBlock on the thread that renders.
+// The mixer: resamples every active voice with linear interpolation (or another that a player
+// asks for), follows its loop or ends it, ramps volume changes over 128 frames and adds the
+// result into a float block. Called by renderBlock on the thread that renders.
 #pragma once
 #include <cstdint>
 
+#include "music/mix_interpolated.h"
 #include "music/voice.h"
 
 constexpr int32_t blockFrames = 1024;  // output frames of one ring block
 
 // Adds count (1..1024) frames of every active voice into area (interleaved left, right
-// floats of one block) at frames first .. first + count - 1.
-void mixVoices(Voice* voices, float* area, int32_t first, int32_t count);
+// floats of one block) at frames first .. first + count - 1, by the interpolation asked
+// for (linear, the default, on the kernels of the path in use; the others in plain C++).
+void mixVoices(Voice* voices, float* area, int32_t first, int32_t count,
+               int32_t interpolation = interpolationLinear);
 // One voice of mixVoices.
-void mixVoice(Voice& voice, float* area, int32_t first, int32_t count);
+void mixVoice(Voice& voice, float* area, int32_t first, int32_t count, int32_t interpolation = interpolationLinear);
 // The mixing paths: the portable one (plain C++) and the x86 ones. The widest one the
 // processor runs is chosen once, at start; all give the same bits.
 enum MixerPath : int32_t { mixerPortable, mixerSse2, mixerAvx2 };

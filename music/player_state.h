@@ -64,6 +64,7 @@ struct Player {
   char songTitle[titleCapacity];        // caller thread
   TickObserver tickObserver;            // null but in an offline trace; set before rendering
   void* tickContext;                    // handed to tickObserver
+  int32_t interpolation;                // an Interpolation; 0, linear, but where a player asks
 };
 static_assert(sizeof(Player::outputRing) == audioLoopBytes, "the ring is the device's whole loop");
 

@@ -37,7 +37,7 @@ void renderBlock(Player& p) {
       if (p.tickObserver) p.tickObserver(p, tick, p.tickContext);
     }
     int32_t n = left < blockFrames - frames ? left : blockFrames - frames;
-    mixVoices(p.voices, area, frames, n);
+    mixVoices(p.voices, area, frames, n, p.interpolation);
     // Song time wraps after 49 days instead of overflowing.
     song.timeMs = int32_t(uint32_t(song.timeMs) + uint32_t(n * msPerPiece / framesPerPiece));
     left -= n;

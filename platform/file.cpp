@@ -136,3 +136,28 @@ const char* programFilePath() {
 }
 
 bool fileRemove(const char* path) { return path && std::remove(path) == 0; }
+
+bool fileIdentityAt(const char* path, FileIdentity* identity) {
+  struct stat status;
+  if (!path || ::stat(path, &status) != 0) return false;
+  *identity = FileIdentity{uint64_t(status.st_dev), uint64_t(status.st_ino)};
+  return true;
+}
+
+bool fileRename(const char* from, const char* to, bool replace) {
+  if (replace) return std::rename(from, to) == 0;
+  // A second name that cannot be made where one exists, then the first one dropped: no
+  // file that appears at to in the meantime is replaced.
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // A file system without hard links: the rename, when nothing is there yet.
+  struct stat status;
+  if (::lstat(to, &status) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from, to) == 0;
+}

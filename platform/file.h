@@ -63,3 +63,15 @@ std::FILE* fileCreateNew(const char* path, bool executable = false);
 const char* programFilePath();
 // Removes a file (UTF-8 path); false when it cannot.
 bool fileRemove(const char* path);
+
+// Which file a path leads to (links followed): its device and its number there (Windows:
+// the volume and the file index), the same for every name of one file.
+struct FileIdentity {
+  uint64_t device;
+  uint64_t number;
+};
+// False when nothing can be found there.
+bool fileIdentityAt(const char* path, FileIdentity* identity);
+// Gives the file at from the name to: a file already there is replaced when replace is
+// true, else left as it is and the rename fails with EEXIST. False with errno set.
+bool fileRename(const char* from, const char* to, bool replace);

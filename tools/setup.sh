@@ -31,12 +31,12 @@ fi
 
 # What the programs need to build; the test and benchmark frameworks only for the tests
 # (libpng too: the picture tests write PNG files with it and judge damaged ones against it).
-build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev)
+build_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libflac-dev)
 framework_packages=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev)
 # The X server tests, the sound checks, the player's real-module and fuzzing tests, and the
 # peer players the speed benchmark measures against (baselines, never linked into the programs).
 test_packages=(python3 bc xvfb xdotool xfonts-base x11-utils x11-xserver-utils openbox imagemagick sox clang libclang-rt-14-dev
-  libxmp-dev libopenmpt-dev wmctrl desktop-file-utils lintian dpkg-dev file)
+  libxmp-dev libopenmpt-dev flac wmctrl desktop-file-utils lintian dpkg-dev file)
 # Game music in XM form, played by the tests as modules made by others.
 test_data_packages=(heroes-sound-tracks)
 # The browser version: Debian's emscripten (its prebuilt libraries; nothing is downloaded),

@@ -4,6 +4,7 @@
 
 #include <getopt.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cmath>
@@ -20,9 +21,11 @@ namespace {
 
 void usageLines(FILE* to) {
   std::fprintf(to,
-               "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] FILE...\n"
-               "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] FILE -o OUT.wav\n"
-               "       %s render FILE OUT.wav [--seconds S]\n"
+               "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] [--stereo P] [--gain DB]\n"
+               "                  [--interp I] FILE...\n"
+               "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] [--stereo P] [--gain DB]\n"
+               "                  [--interp I] [--format F] [--mono] [--force] FILE -o OUT.wav|OUT.flac|OUT.raw\n"
+               "       %s render FILE OUT.wav [--seconds S] [--force]\n"
                "       %s info [--mode M] FILE...\n"
                "       %s trace [--mode M] [--ticks N | --seconds S] [--channel C] FILE\n",
                program, program, program, program, program);
@@ -35,7 +38,8 @@ void help() {
       "play     plays each FILE once through, then the next; on a terminal a status line shows\n"
       "         the file, the title, the order and row, the time and a meter per channel.\n"
       "         Keys: space pause, left/right seek 10 s, n/p next/previous file, +/- volume, q quit.\n"
-      "render   writes FILE once through (or S seconds) as a 16-bit stereo WAV file.\n"
+      "render   writes FILE once through (or S seconds) as a sound file: WAV, FLAC or raw PCM by\n"
+      "         OUT's extension (standard output: WAV), 16-bit stereo unless --format or --mono.\n"
       "info     prints the format, title, channels, patterns, instruments, samples and length.\n"
       "trace    prints the player's state at each tick of FILE once through (or N ticks, or S\n"
       "         seconds): a line of the order, pattern, row, tick and tempo, then a line a\n"
@@ -43,6 +47,12 @@ void help() {
       "         envelope positions, fadeout and sample position; for comparing two renders.\n"
       "\n"
       "  -o, --output OUT    render into OUT; - is standard output\n"
+      "      --force         render: replace OUT when it exists (an input never)\n"
+      "      --format F      render: s16 (the default), s24 or f32 (float; not in FLAC)\n"
+      "      --mono          render: one channel, the two mixed\n"
+      "      --interp I      none, linear (the default), cubic or sinc (8-tap windowed sinc)\n"
+      "      --stereo P      stereo separation, 0 (both channels the same) to 200 %% (default 100)\n"
+      "      --gain DB       gain in decibels, -96 to 24 (default 0)\n"
       "      --start S       begin S seconds into the song\n"
       "      --seconds S     play or render S seconds (the song repeats as needed)\n"
       "      --rate HZ       render at HZ, 8000 to 192000 (default 44100, the player's own)\n"
@@ -101,8 +111,48 @@ enum OptionCode {
   optionLoopForever,
   optionMode,
   optionTicks,
-  optionChannel
+  optionChannel,
+  optionForce,
+  optionFormat,
+  optionMono,
+  optionStereo,
+  optionGain,
+  optionInterp
 };
+
+bool sameWord(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+// The extension of a file's name (after its last dot), or null when it has none.
+const char* extensionOf(const char* path) {
+  const char* name = path;
+  for (const char* at = path; *at; ++at)
+    if (*at == '/' || *at == '\\') name = at + 1;
+  const char* dot = std::strrchr(name, '.');
+  return dot && dot != name ? dot + 1 : nullptr;
+}
+
+// The container from the output's name (standard output: WAV): -1 when it can be written,
+// else the usage error's exit code, the reason said.
+int chooseContainer(Options& o) {
+  if (std::strcmp(o.output, "-") == 0) return -1;
+  const char* extension = extensionOf(o.output);
+  if (!extension || sameWord(extension, "wav")) {
+    o.format.container = containerWav;
+  } else if (sameWord(extension, "flac")) {
+    if (!soundFlacBuiltIn()) return usageError("cannot write %s: FLAC is not built into this program", o.output);
+    if (o.format.type == sampleF32) return usageError("FLAC holds whole samples: --format s16 or s24, not f32");
+    o.format.container = containerFlac;
+  } else if (sameWord(extension, "raw")) {
+    o.format.container = containerRaw;
+  } else {
+    return usageError("cannot write .%s: the formats are .wav, .flac and .raw", extension);
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -138,13 +188,18 @@ int readCommandLine(int argc, char** argv, Options* options) {
       {"loop", required_argument, nullptr, optionLoop},   {"loop-forever", no_argument, nullptr, optionLoopForever},
       {"mode", required_argument, nullptr, optionMode},   {"help", no_argument, nullptr, 'h'},
       {"ticks", required_argument, nullptr, optionTicks}, {"channel", required_argument, nullptr, optionChannel},
+      {"force", no_argument, nullptr, optionForce},
+      {"format", required_argument, nullptr, optionFormat}, {"mono", no_argument, nullptr, optionMono},
+      {"stereo", required_argument, nullptr, optionStereo}, {"gain", required_argument, nullptr, optionGain},
+      {"interp", required_argument, nullptr, optionInterp},
       {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0}};
   // getopt_long sees the words after the command, the command standing in for the name.
   char** args = argv + first - 1;
   int count = argc - first + 1;
   opterr = 0;
   optind = 1;
-  bool startGiven = false, loopGiven = false;
+  bool startGiven = false, loopGiven = false, formatGiven = false, stereoGiven = false, gainGiven = false,
+       interpGiven = false;
   for (;;) {
     int code = getopt_long(count, args, ":o:hV", longOptions, nullptr);
     if (code == -1) break;
@@ -211,6 +266,51 @@ int readCommandLine(int argc, char** argv, Options* options) {
         if (!parseWhole(optarg, 1, mostChannels, &o.channel))
           return usageError("--channel wants a channel from 1 to %d, not \"%s\"", mostChannels, optarg);
         break;
+      case optionForce:
+        o.force = true;
+        break;
+      case optionFormat:
+        if (formatGiven) return usageError("--format given more than once");
+        if (std::strcmp(optarg, "s16") == 0)
+          o.format.type = sampleS16;
+        else if (std::strcmp(optarg, "s24") == 0)
+          o.format.type = sampleS24;
+        else if (std::strcmp(optarg, "f32") == 0)
+          o.format.type = sampleF32;
+        else
+          return usageError("--format wants s16, s24 or f32, not \"%s\"", optarg);
+        formatGiven = true;
+        break;
+      case optionMono:
+        o.format.channels = 1;
+        break;
+      case optionStereo:
+        if (stereoGiven) return usageError("--stereo given more than once");
+        if (!parseNumber(optarg, QXM_STEREO_MIN, QXM_STEREO_MAX, &o.stereo))
+          return usageError("--stereo wants a percentage from %d to %d, not \"%s\"", QXM_STEREO_MIN, QXM_STEREO_MAX,
+                            optarg);
+        stereoGiven = true;
+        break;
+      case optionInterp:
+        if (interpGiven) return usageError("--interp given more than once");
+        if (std::strcmp(optarg, "none") == 0)
+          o.interpolation = QXM_INTERP_NONE;
+        else if (std::strcmp(optarg, "linear") == 0)
+          o.interpolation = QXM_INTERP_LINEAR;
+        else if (std::strcmp(optarg, "cubic") == 0)
+          o.interpolation = QXM_INTERP_CUBIC;
+        else if (std::strcmp(optarg, "sinc") == 0)
+          o.interpolation = QXM_INTERP_SINC;
+        else
+          return usageError("--interp wants none, linear, cubic or sinc, not \"%s\"", optarg);
+        interpGiven = true;
+        break;
+      case optionGain:
+        if (gainGiven) return usageError("--gain given more than once");
+        if (!parseNumber(optarg, QXM_GAIN_MIN, QXM_GAIN_MAX, &o.gain))
+          return usageError("--gain wants decibels from %d to %d, not \"%s\"", QXM_GAIN_MIN, QXM_GAIN_MAX, optarg);
+        gainGiven = true;
+        break;
       case ':':
         return usageError("%s wants a value", args[optind - 1]);
       default:
@@ -223,6 +323,8 @@ int readCommandLine(int argc, char** argv, Options* options) {
   o.fileCount = count - optind;
   if (o.fileCount == 0) return usageError("no file given");
 
+  if (o.command != commandRender && (formatGiven || o.format.channels == 1))
+    return usageError("--format and --mono are for render");
   if (o.command != commandTrace && (o.ticks > 0 || o.channel > 0))
     return usageError("--ticks and --channel are for trace");
   if (o.command == commandRender) {
@@ -234,19 +336,22 @@ int readCommandLine(int argc, char** argv, Options* options) {
     if (o.fileCount != 1) return usageError("render takes one FILE");
     if (!o.output) return usageError("render wants -o OUT.wav (or - for standard output)");
     if (o.forever && o.seconds <= 0) return usageError("render --loop-forever needs --seconds");
-    return -1;
+    return chooseContainer(o);
   }
   if (o.command == commandTrace) {
     if (o.fileCount != 1) return usageError("trace takes one FILE");
-    if (o.output || o.rateGiven || startGiven || loopGiven || o.forever)
+    if (o.output || o.force || o.rateGiven || startGiven || loopGiven || o.forever || stereoGiven || gainGiven ||
+        interpGiven)
       return usageError("trace takes only --mode, --ticks, --seconds and --channel");
     if (o.ticks > 0 && o.seconds > 0) return usageError("trace takes --ticks or --seconds, not both");
     return -1;
   }
   if (o.output) return usageError("-o is for render");
+  if (o.force) return usageError("--force is for render");
   if (o.rateGiven) return usageError("--rate is for render (the sound device plays 44100 Hz)");
   if (o.command == commandInfo) {
-    if (startGiven || o.seconds > 0 || loopGiven || o.forever) return usageError("info takes only --mode");
+    if (startGiven || o.seconds > 0 || loopGiven || o.forever || stereoGiven || gainGiven || interpGiven)
+      return usageError("info takes only --mode");
     return -1;
   }
   // play, named or not: a first word that is neither a command nor a file is a mistyped command.

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 
+#include "apps/quorvel-xm/sound_file.h"
 #include "library/quorvel_xm.h"
 
 constexpr int exitOk = 0;
@@ -19,6 +20,11 @@ enum Command { commandPlay, commandRender, commandInfo, commandTrace };
 struct Options {
   Command command = commandPlay;
   const char* output = nullptr;  // -o
+  bool force = false;            // --force: an existing file may be replaced
+  SoundFormat format;            // the output's extension, --format and --mono
+  int interpolation = QXM_INTERP_LINEAR;  // --interp
+  double stereo = 100;           // --stereo PERCENT
+  double gain = 0;               // --gain DB
   double start = 0;              // --start
   double seconds = 0;            // --seconds; 0 = not given
   int rate = QXM_RATE_NATIVE;

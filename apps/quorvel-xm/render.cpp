@@ -1,5 +1,5 @@
 // The render: how much to write (once through, --seconds, or the first hour of a song with
-// no end), the loop of blocks into the WAV writer, the progress bar, and the messages for
+// no end), the loop of blocks into the sound file, the progress bar, and the messages for
 // a write that fails and for a render stopped by a signal.
 #include "apps/quorvel-xm/render.h"
 
@@ -11,7 +11,7 @@
 
 #include "apps/quorvel-xm/song_file.h"
 #include "apps/quorvel-xm/stop_signal.h"
-#include "apps/quorvel-xm/wav_file.h"
+#include "apps/quorvel-xm/sound_file.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -41,11 +41,11 @@ void showProgress(uint64_t done, uint64_t frames, uint32_t rate, double started)
 }
 
 // The output as messages name it.
-const char* outputName(const WavWriter& wav, const char* outPath) { return wav.path ? outPath : "standard output"; }
+const char* outputName(const SoundWriter& wav, const char* outPath) { return wav.out.path ? outPath : "standard output"; }
 
-int writeFailed(const WavWriter& wav, const char* outPath, int error) {
+int writeFailed(const SoundWriter& wav, const char* outPath, int error) {
   std::fprintf(stderr, "%s: cannot write %s: %s%s\n", program, outputName(wav, outPath), std::strerror(error),
-               wav.removable ? " (the unfinished file is removed)" : "");
+               outputRemovable(wav.out) ? " (the unfinished file is removed)" : "");
   return exitFailure;
 }
 
@@ -56,6 +56,7 @@ int renderCommand(const Options& options) {
   const char* outPath = options.output;
   bool toStdout = std::strcmp(outPath, "-") == 0;
   if (toStdout && streamIsTerminal(terminalOutput)) return usageError("will not write a WAV file to a terminal: give -o FILE or a pipe");
+  if (!outputAllowed(options)) return exitFailure;
   // From the start: a signal while the module loads still ends in a true header.
   catchStopSignals();
   qxm_song* song = openSong(path, options);
@@ -81,8 +82,8 @@ int renderCommand(const Options& options) {
       frames = length - startFrame;
     }
   }
-  uint64_t most = wavMostFrames();
-  if (frames > most) {
+  uint64_t most = soundMostFrames(options.format);
+  if (most && frames > most) {
     char total[32];
     formatTime(double(most) / rate, total, sizeof total);
     std::fprintf(stderr, "%s: a WAV file holds at most %s at %u Hz; rendering that much of %s\n", program, total, rate, path);
@@ -90,9 +91,10 @@ int renderCommand(const Options& options) {
   }
   if (startFrame) qxm_seek(song, options.start);
 
-  WavWriter wav;
-  if (!wavOpen(wav, toStdout ? nullptr : outPath, rate, frames)) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, toStdout ? "standard output" : outPath, std::strerror(errno));
+  SoundWriter wav;
+  if (!soundOpen(wav, toStdout ? nullptr : outPath, options.force, options.format, rate, frames)) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, toStdout ? "standard output" : outPath,
+                 errno ? std::strerror(errno) : "the FLAC encoder would not start");
     qxm_close(song);
     return exitFailure;
   }
@@ -100,15 +102,24 @@ int renderCommand(const Options& options) {
   fileWritesFailPastLimits();
   bool progress = streamIsTerminal(terminalError) && double(frames) / rate > progressAbove;
   double started = clockSeconds();
+  // 16-bit stereo as the player makes it, written as it is; any other format from floats.
+  bool asMade = options.format.type == sampleS16 && options.format.channels == 2;
   int16_t block[2 * frameBlock];
+  float floats[2 * frameBlock];
   uint64_t done = 0;
   uint64_t blocks = 0;
   bool ok = true;
   while (ok && done < frames && !stopSignal) {
     uint64_t want = frames - done < frameBlock ? frames - done : frameBlock;
-    size_t n = qxm_render_s16(song, block, size_t(want));
-    if (n < want) std::memset(block + 2 * n, 0, (want - n) * audioBytesPerFrame);  // past an end: silence
-    ok = wavWrite(wav, block, uint32_t(want));
+    if (asMade) {
+      size_t n = qxm_render_s16(song, block, size_t(want));
+      if (n < want) std::memset(block + 2 * n, 0, (want - n) * audioBytesPerFrame);  // past an end: silence
+      ok = soundWriteS16(wav, block, uint32_t(want));
+    } else {
+      size_t n = qxm_render_float(song, floats, size_t(want));
+      for (size_t i = 2 * n; i < 2 * want; ++i) floats[i] = 0;
+      ok = soundWriteFloat(wav, floats, uint32_t(want));
+    }
     done += want;
     if (progress && (++blocks % progressEvery == 0 || done == frames)) showProgress(done, frames, rate, started);
   }
@@ -116,16 +127,16 @@ int renderCommand(const Options& options) {
   qxm_close(song);
   if (!ok) {
     int writeError = errno;
-    wavAbandon(wav);
+    soundAbandon(wav);
     return writeFailed(wav, outPath, writeError);
   }
-  if (!wavClose(wav)) return writeFailed(wav, outPath, errno);
+  if (!soundClose(wav)) return writeFailed(wav, outPath, errno);
   if (stopSignal) {
     char at[32];
     formatTime(double(done) / rate, at, sizeof at);
     std::fprintf(stderr, "%s: interrupted after %.1f s (%s); %s holds what was rendered%s\n", program,
                  double(done) / rate, at, outputName(wav, outPath),
-                 wavHeaderExact(wav) ? "" : ", but its header, written first, names the whole length");
+                 soundLengthExact(wav) ? "" : ", but its header, written first, names the whole length");
     return exitSignalBase + stopSignal;
   }
   return exitOk;

@@ -38,6 +38,9 @@ qxm_song* openSong(const char* path, const Options& options) {
     qxm_set_passes(song, 0);
   else
     qxm_set_passes(song, options.loops);
+  qxm_set_interpolation(song, options.interpolation);
+  qxm_set_stereo(song, options.stereo);
+  qxm_set_gain(song, options.gain);
   return song;
 }
 

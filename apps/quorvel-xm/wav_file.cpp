@@ -1,17 +1,21 @@
-// The WAV writer: RIFF header, PCM format chunk and the data chunk, little-endian.
+// The WAV header's fields.
 #include "apps/quorvel-xm/wav_file.h"
 
-#include "platform/file.h"
-
-#include <cerrno>
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t headerBytes = 44;
-constexpr uint32_t bytesPerFrame = 4;  // two signed 16-bit samples, left first
-constexpr uint32_t riffOverhead = 36;  // RIFF size = data bytes + 36
-constexpr uint32_t blockFrames = 1024;
+constexpr uint32_t plainFormatBytes = 16;
+constexpr uint32_t extensibleFormatBytes = 40;
+constexpr uint32_t floatFormatBytes = 18;  // the plain fields and an empty extension
+constexpr uint32_t factBytes = 12;         // "fact", its size, the frames
+constexpr uint16_t formatPcm = 1;
+constexpr uint16_t formatFloat = 3;
+constexpr uint16_t formatExtensible = 0xFFFE;
+constexpr uint32_t speakersStereo = 0x3;  // front left, front right
+constexpr uint32_t speakersMono = 0x4;    // front centre
+// The rest of the sub-format's identifier after its first two bytes (the format tag).
+constexpr uint8_t subFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void put16(uint8_t* at, uint32_t v) {
   at[0] = uint8_t(v);
@@ -23,85 +27,53 @@ void put32(uint8_t* at, uint32_t v) {
   put16(at + 2, v >> 16);
 }
 
-void header(uint8_t* h, uint32_t rate, uint64_t frames) {
-  uint32_t dataBytes = uint32_t(frames * bytesPerFrame);
-  std::memcpy(h, "RIFF", 4);
-  put32(h + 4, riffOverhead + dataBytes);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  put32(h + 16, 16);
-  put16(h + 20, 1);  // PCM
-  put16(h + 22, 2);
-  put32(h + 24, rate);
-  put32(h + 28, rate * bytesPerFrame);
-  put16(h + 32, bytesPerFrame);
-  put16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  put32(h + 40, dataBytes);
+bool extensible(const SoundFormat& format) { return format.type == sampleS24; }
+bool isFloat(const SoundFormat& format) { return format.type == sampleF32; }
+
+uint32_t formatBytes(const SoundFormat& format) {
+  return extensible(format) ? extensibleFormatBytes : isFloat(format) ? floatFormatBytes : plainFormatBytes;
 }
 
-bool writeHeader(WavWriter& wav, uint64_t frames) {
-  uint8_t h[headerBytes];
-  header(h, wav.rate, frames);
-  return std::fwrite(h, 1, sizeof h, wav.file) == sizeof h;
-}
+uint32_t headerBytes(const SoundFormat& format) { return 12 + 8 + formatBytes(format) + (isFloat(format) ? factBytes : 0) + 8; }
 
 }  // namespace
 
-uint64_t wavMostFrames() { return (uint64_t(0xFFFFFFFF) - riffOverhead) / bytesPerFrame; }
-
-bool wavOpen(WavWriter& wav, const char* path, uint32_t rate, uint64_t expectedFrames) {
-  wav = WavWriter{nullptr, path, false, false, rate, expectedFrames, 0};
-  wav.file = path ? fileOpenStream(path, "wb") : stdout;
-  if (!wav.file) return false;
-  fileStreamBinary(wav.file);
-  wav.removable = path && fileStreamIsRegular(wav.file);
-  wav.seekable = fileStreamSeekable(wav.file);
-  // A header that can be put right later claims nothing until then.
-  if (writeHeader(wav, wav.seekable ? 0 : expectedFrames)) return true;
-  int saved = errno;
-  wavAbandon(wav);
-  errno = saved;
-  return false;
-}
-
-bool wavWrite(WavWriter& wav, const int16_t* samples, uint32_t frames) {
-  uint8_t bytes[blockFrames * bytesPerFrame];
-  while (frames > 0) {
-    uint32_t n = frames < blockFrames ? frames : blockFrames;
-    for (uint32_t i = 0; i < n * 2; ++i) put16(bytes + 2 * i, uint16_t(samples[i]));
-    if (std::fwrite(bytes, bytesPerFrame, n, wav.file) != n) return false;
-    wav.written += n;
-    samples += 2 * n;
-    frames -= n;
+uint32_t wavHeader(uint8_t* h, const SoundFormat& format, uint32_t rate, uint64_t frames) {
+  uint32_t frameBytes = soundFrameBytes(format);
+  uint32_t dataBytes = uint32_t(frames * frameBytes);
+  uint32_t size = headerBytes(format);
+  uint32_t bits = format.type == sampleS16 ? 16 : format.type == sampleS24 ? 24 : 32;
+  std::memcpy(h, "RIFF", 4);
+  put32(h + 4, size - 8 + dataBytes);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put32(h + 16, formatBytes(format));
+  put16(h + 20, extensible(format) ? formatExtensible : isFloat(format) ? formatFloat : formatPcm);
+  put16(h + 22, uint32_t(format.channels));
+  put32(h + 24, rate);
+  put32(h + 28, rate * frameBytes);
+  put16(h + 32, frameBytes);
+  put16(h + 34, bits);
+  uint8_t* at = h + 36;
+  if (extensible(format)) {
+    put16(at, 22);    // the extension's size
+    put16(at + 2, bits);  // every bit of the container holds sound
+    put32(at + 4, format.channels == 1 ? speakersMono : speakersStereo);
+    put16(at + 8, formatPcm);
+    std::memcpy(at + 10, subFormatTail, sizeof subFormatTail);
+    at += 24;
   }
-  return true;
-}
-
-bool wavClose(WavWriter& wav) {
-  bool ok = std::fflush(wav.file) == 0;
-  if (ok && wav.seekable) ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && writeHeader(wav, wav.written) && std::fflush(wav.file) == 0;
-  int saved = errno;
-  if (wav.path) {
-    if (std::fclose(wav.file) != 0 && ok) {
-      ok = false;
-      saved = errno;
-    }
-    wav.file = nullptr;
-    if (!ok && wav.removable) fileRemove(wav.path);
+  if (isFloat(format)) {
+    put16(at, 0);  // no extension
+    std::memcpy(at + 2, "fact", 4);
+    put32(at + 6, 4);
+    put32(at + 10, uint32_t(frames));
+    at += 14;
   }
-  errno = saved;
-  return ok;
+  std::memcpy(at, "data", 4);
+  put32(at + 4, dataBytes);
+  return size;
 }
 
-void wavAbandon(WavWriter& wav) {
-  if (!wav.file) return;
-  if (wav.path) {
-    std::fclose(wav.file);
-    if (wav.removable) fileRemove(wav.path);
-  } else {
-    std::fflush(wav.file);
-  }
-  wav.file = nullptr;
+uint64_t wavMostFrames(const SoundFormat& format) {
+  return (uint64_t(0xFFFFFFFF) - (headerBytes(format) - 8)) / soundFrameBytes(format);
 }
-
-bool wavHeaderExact(const WavWriter& wav) { return wav.seekable || wav.written == wav.expected; }

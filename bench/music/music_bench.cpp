@@ -114,6 +114,24 @@ void BM_MixVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_MixVoices)->Name("mixVoices/64voices")->ArgName("path")->DenseRange(mixerPortable, mixerAvx2);
 
+// The interpolations a player may ask for, linear (on the path in use) the baseline: the
+// argument is the Interpolation.
+void BM_MixVoicesInterpolated(benchmark::State& state) {
+  static MixBench bench;
+  int32_t interpolation = int32_t(state.range(0));
+  for (auto _ : state) {
+    std::memset(bench.area, 0, sizeof bench.area);
+    mixVoices(bench.voices, bench.area, 0, blockFrames, interpolation);
+    benchmark::DoNotOptimize(bench.area[0]);
+    benchmark::ClobberMemory();
+  }
+  mixCounters(state);
+}
+BENCHMARK(BM_MixVoicesInterpolated)
+    ->Name("mixVoices/64voices_interpolation")
+    ->ArgName("interp")
+    ->DenseRange(interpolationLinear, interpolationSinc);
+
 // Every voice's targets change every 128 frames, so every frame is mixed inside a ramp.
 void BM_MixVoicesRamped(benchmark::State& state) {
   static MixBench bench;

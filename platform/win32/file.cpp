@@ -154,6 +154,21 @@ bool fileRemove(const char* path) {
   return path && wideFromUtf8(path, widePath, pathCapacity) && DeleteFileW(widePath);
 }
 
+bool fileIdentityAt(const char* path, FileIdentity* identity) {
+  static wchar_t widePath[pathCapacity];  // main thread only
+  if (!path || !wideFromUtf8(path, widePath, pathCapacity)) return false;
+  // No access asked for: a file another program holds open still says who it is.
+  HANDLE h = CreateFileW(widePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!ok) return false;
+  *identity = FileIdentity{info.dwVolumeSerialNumber, uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+  return true;
+}
+
 std::FILE* fileCreateNew(const char* path, bool) {
   static wchar_t widePath[pathCapacity];  // main thread only
   if (!path || !wideFromUtf8(path, widePath, pathCapacity)) {
@@ -185,4 +200,18 @@ const char* programFilePath() {
   DWORD n = GetModuleFileNameW(nullptr, widePath, pathCapacity);
   if (n == 0 || n >= DWORD(pathCapacity)) return nullptr;
   return utf8FromWide(widePath);
+}
+
+bool fileRename(const char* from, const char* to, bool replace) {
+  static wchar_t wideFrom[pathCapacity], wideTo[pathCapacity];  // main thread only
+  if (!from || !to || !wideFromUtf8(from, wideFrom, pathCapacity) || !wideFromUtf8(to, wideTo, pathCapacity)) {
+    errno = ENOENT;
+    return false;
+  }
+  if (MoveFileExW(wideFrom, wideTo, replace ? MOVEFILE_REPLACE_EXISTING : 0)) return true;
+  DWORD error = GetLastError();
+  errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST
+          : error == ERROR_ACCESS_DENIED                              ? EACCES
+                                                                      : EIO;
+  return false;
 }

@@ -29,7 +29,7 @@ done
   echo "$(sha256sum < issue-live.wav | cut -d' ' -f1)  live:issue.xm"
   if [ -d "$modules" ]; then
     for m in "$modules"/*.xm; do
-      "$xm" render "$m" out.wav --seconds 20 --mode viewer >/dev/null
+      "$xm" render --force "$m" out.wav --seconds 20 --mode viewer >/dev/null
       echo "$(sha256sum < out.wav | cut -d' ' -f1)  render:$(basename "$m")"
     done
   fi

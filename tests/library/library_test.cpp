@@ -117,6 +117,95 @@ TEST(Library, PassesFloatAndVolume) {
   qxm_close(third);
 }
 
+// The interpolations read a loop's values across its ends: a constant looped sample (forward
+// and ping-pong, looping from its first value and from further in) plays as the same
+// constant in every one of them once the note's first frames are past (cubic and none exactly
+// as linear, the sinc within 6 %: its taps' sum varies a little with the phase and the band),
+// at a low note and a high one. Linear
+// set again is the default to the bit; other values are refused.
+TEST(Library, InterpolationsReadAcrossLoops) {
+  for (auto [type, start] : {std::pair{xmLoopForward, 0}, {xmLoopForward, 20}, {xmLoopPingPong, 0}, {xmLoopPingPong, 20}}) {
+    for (uint8_t note : {25, 85}) {
+      SCOPED_TRACE(testing::Message() << "loop " << int(type) << " from " << start << ", note " << int(note));
+      XmModule module = basicModule(1, 8);
+      XmSample sample;
+      sample.pcm8.assign(48, 50);
+      sample.loopType = type;
+      sample.loopStart = uint32_t(start);
+      sample.loopLength = uint32_t(48 - start);
+      module.instruments[0] = singleSampleInstrument(sample);
+      cellOf(module, 0, 0, 0) = XmCell{note, 1, 0, 0, 0};
+      std::vector<uint8_t> bytes = writeXmModule(module);
+      std::vector<std::vector<int16_t>> renders;
+      for (int interpolation : {QXM_INTERP_LINEAR, QXM_INTERP_CUBIC, QXM_INTERP_SINC, QXM_INTERP_NONE}) {
+        qxm_song* song = open(bytes);
+        ASSERT_EQ(QXM_OK, qxm_set_interpolation(song, interpolation));
+        renders.push_back(renderAll(song));
+        qxm_close(song);
+      }
+      const std::vector<int16_t>& linear = renders[0];
+      ASSERT_EQ(8u * 6 * tick125 * 2, linear.size());
+      for (size_t i = 2 * 256; i < linear.size(); ++i) {
+        ASSERT_EQ(linear[i], renders[1][i]) << i;
+        ASSERT_NEAR(linear[i], renders[2][i], std::abs(linear[i]) * 0.06 + 1) << i;
+        ASSERT_EQ(linear[i], renders[3][i]) << i;
+      }
+    }
+  }
+  std::vector<uint8_t> bytes = writeXmModule(tune(2));
+  qxm_song* a = open(bytes);
+  EXPECT_EQ(QXM_OK, qxm_set_interpolation(a, QXM_INTERP_SINC));
+  EXPECT_EQ(QXM_OK, qxm_set_interpolation(a, QXM_INTERP_LINEAR));
+  for (int bad : {-1, 4}) EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_interpolation(a, bad));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_interpolation(nullptr, QXM_INTERP_LINEAR));
+  EXPECT_EQ(offlineFrames(bytes, 2 * 8 * 6 * tick125), renderAll(a));
+  qxm_close(a);
+}
+
+// Stereo separation and gain: 0 % gives both channels their mean, 200 % doubles their
+// difference, the gain scales both (16-bit output clipped); the defaults, set again, leave
+// the player's frames as they are; values outside the ranges are refused and change nothing.
+TEST(Library, StereoSeparationAndGain) {
+  std::vector<uint8_t> bytes = writeXmModule(tune(3));
+  constexpr size_t frames = 4096;
+  auto render = [&](double stereo, double gain) {
+    qxm_song* song = open(bytes);
+    EXPECT_EQ(QXM_OK, qxm_set_stereo(song, stereo));
+    EXPECT_EQ(QXM_OK, qxm_set_gain(song, gain));
+    std::vector<float> out(2 * frames);
+    EXPECT_EQ(frames, qxm_render_float(song, out.data(), frames));
+    qxm_close(song);
+    return out;
+  };
+  std::vector<float> plain = render(100, 0), mono = render(0, 0), wide = render(200, 0), half = render(100, -20 * std::log10(2.0));
+  bool panned = false;
+  for (size_t i = 0; i < frames; ++i) {
+    float l = plain[2 * i], r = plain[2 * i + 1];
+    panned = panned || l != r;
+    ASSERT_EQ(mono[2 * i], mono[2 * i + 1]) << i;
+    ASSERT_FLOAT_EQ((l + r) / 2, mono[2 * i]) << i;
+    ASSERT_NEAR(l + (l - r) / 2, wide[2 * i], 1e-6) << i;
+    ASSERT_NEAR(l / 2, half[2 * i], 1e-6) << i;
+  }
+  EXPECT_TRUE(panned) << "the fixture must pan for the test to mean anything";
+
+  qxm_song* a = open(bytes);
+  qxm_song* b = open(bytes);
+  for (double bad : {-1.0, 200.5, std::nan("")}) EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_stereo(a, bad)) << bad;
+  for (double bad : {-97.0, 24.5, std::nan("")}) EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_gain(a, bad)) << bad;
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_stereo(nullptr, 100));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_gain(nullptr, 0));
+  EXPECT_EQ(QXM_OK, qxm_set_gain(b, 12));
+  EXPECT_EQ(QXM_OK, qxm_set_gain(b, 0));
+  std::vector<int16_t> x(2 * frames), y(2 * frames);
+  qxm_render_s16(a, x.data(), frames);
+  qxm_render_s16(b, y.data(), frames);
+  EXPECT_EQ(x, y);
+  EXPECT_EQ(offlineFrames(bytes, frames), x);
+  qxm_close(a);
+  qxm_close(b);
+}
+
 TEST(Library, SeekIsWhereAStraightRenderStands) {
   std::vector<uint8_t> bytes = writeXmModule(tune(3));
   std::vector<int16_t> straight = offlineFrames(bytes, 3 * 8 * 6 * tick125);

@@ -117,7 +117,8 @@ echo "This is a plain text file, not a module at all." >text.xm
 cases=("info missing.xm" "render missing.xm out.wav" "info text.xm" "render text.xm out.wav" "play text.xm"
        "info empty.xm" "info a_folder" "render a_folder out.wav" "render $src/content/issue/issue.xm no/such/out.wav"
        "render $src/content/issue/issue.xm a_folder" "render $src/content/issue/issue.xm -o a_folder"
-       "render text.xm" "dance text.xm" "")
+       "render text.xm" "dance text.xm" "render $src/content/issue/issue.xm text.xm"
+       "render text.xm -o text.xm --force" "")
 for c in "${cases[@]}"; do
   args=()
   for a in $c; do args+=("${a//a_folder/a folder}"); done

@@ -10,10 +10,12 @@
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +24,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "music/offline.h"
 #include "music/player.h"
 #include "platform/headless/audio_control.h"
 #include "platform/version.h"
+#include "tests/music/fixtures.h"
+#include "tests/support/support.h"
 #include "tools/xm/xm_writer.h"
 
 #ifndef QUORVEL_XM
@@ -42,41 +47,12 @@ namespace {
 constexpr uint32_t framesPerTick125 = 882;  // 110250 / 125
 constexpr uint32_t wavHeaderBytes = 44;
 
-struct Outcome {
-  int status;          // the exit code, or -1 when the program did not exit normally
-  std::string output;  // stdout and stderr together
-};
+using Outcome = CommandOutcome;
 
-// environment: words put in front of the program (variables, a timeout, a ulimit;).
+// The program with its stdout and stderr together. environment: words put in front of it
+// (variables, a timeout, a ulimit;).
 Outcome run(const std::string& arguments, const std::string& environment = "") {
-  std::string command = environment + " '" QUORVEL_XM "' " + arguments + " 2>&1 </dev/null";
-  Outcome result{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  int status = pclose(pipe);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  return result;
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  return runCommand(environment + " '" QUORVEL_XM "' " + arguments + " 2>&1 </dev/null");
 }
 
 uint32_t little32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -198,9 +174,9 @@ TEST_F(XmCli, RenderPlaysTheSongOnceThrough) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out = path("out.wav");
-    Outcome r = run("render " + write(c.module, "m.xm") + " " + out);
+    Outcome r = run("render --force " + write(c.module, "m.xm") + " " + out);
     ASSERT_EQ(0, r.status) << r.output;
-    EXPECT_EQ(c.frames, wavFrames(readFile(out)));
+    EXPECT_EQ(c.frames, wavFrames(readFileBytes(out)));
   }
 }
 
@@ -208,14 +184,14 @@ TEST_F(XmCli, RenderForSeconds) {
   std::string module = write(toneModule(1, 8), "m.xm");
   for (auto [seconds, frames] : {std::pair{"1.5", 66150u}, {"3", 132300u}}) {
     std::string out = path("s.wav");
-    Outcome r = run("render " + module + " " + out + " --seconds " + seconds);
+    Outcome r = run("render --force " + module + " " + out + " --seconds " + seconds);
     ASSERT_EQ(0, r.status) << r.output;
-    std::vector<uint8_t> wav = readFile(out);
+    std::vector<uint8_t> wav = readFileBytes(out);
     EXPECT_EQ(frames, wavFrames(wav)) << seconds;
     EXPECT_GT(peak(wav), 1000);
   }
   // Output only on a terminal: a render into a pipe says nothing.
-  EXPECT_EQ("", run("render " + module + " " + path("q.wav")).output);
+  EXPECT_EQ("", run("render --force " + module + " " + path("q.wav")).output);
 }
 
 // The render in viewer mode holds the very samples that musicStart's ring gets, block
@@ -226,9 +202,9 @@ TEST_F(XmCli, RenderIsWhatThePlayerPlays) {
     SCOPED_TRACE(module);
     std::string out = path("r.wav");
     // --mode viewer: the viewer's rules, bit for bit what it plays.
-    Outcome r = run("render '" + module + "' " + out + " --seconds 5 --mode viewer");
+    Outcome r = run("render --force '" + module + "' " + out + " --seconds 5 --mode viewer");
     ASSERT_EQ(0, r.status) << r.output;
-    std::vector<uint8_t> wav = readFile(out);
+    std::vector<uint8_t> wav = readFileBytes(out);
     ASSERT_EQ(frames, wavFrames(wav));
 
     headlessAudioReset();
@@ -249,8 +225,8 @@ TEST_F(XmCli, RenderIsWhatThePlayerPlays) {
 TEST_F(XmCli, FilesItCannotUse) {
   XmModule damaged = toneModule(1, 8);
   damaged.instruments[0].sampleCount = 17;  // more samples than an instrument may have
-  writeBytes(path("text.xm"), "This is a plain text file, not a module at all.\n");
-  writeBytes(path("empty.xm"), "");
+  ASSERT_TRUE(writeFileText(path("text.xm"), "This is a plain text file, not a module at all.\n"));
+  ASSERT_TRUE(writeFileText(path("empty.xm"), ""));
   struct Case {
     std::string arguments;
     int status;
@@ -285,25 +261,11 @@ TEST_F(XmCli, FilesItCannotUse) {
 // by its ticks it took minutes). The tracker's rules hold the header to what the tracker
 // can set; the viewer's take it as it stands.
 TEST_F(XmCli, InfoOfAHugeTempo) {
-  XmModule module;
-  module.title = "huge tempo";
-  module.channels = 32;
-  module.tempo = 65535;
-  module.bpm = 65535;
-  XmPattern pattern;
-  pattern.rows = 64;
-  pattern.cells.resize(size_t(64) * 32);
-  pattern.cells[0] = XmCell{49, 1, 0, 0, 0};
-  module.patterns.push_back(pattern);
-  module.orders.assign(256, 0);
-  XmSample sample;
-  sample.pcm8.assign(1, 40);
-  XmInstrument instrument;
-  instrument.samples.push_back(sample);
-  module.instruments.push_back(instrument);
+  XmModule module = hugeTempoModule();
   size_t size = writeXmModule(module).size();
   ASSERT_LT(size, 2920u);
-  module.instruments[0].samples[0].pcm8.assign(1 + 2920 - size, 40);
+  std::vector<int8_t>& pcm = module.instruments[0].samples[0].pcm8;
+  pcm.assign(pcm.size() + 2920 - size, 40);
   ASSERT_EQ(2920u, writeXmModule(module).size());
   std::string file = write(module, "huge.xm");
 
@@ -373,7 +335,7 @@ TEST_F(XmCli, CommandLineTable) {
 // a song names the song's length, for render and play alike.
 TEST_F(XmCli, RangeErrorsNameTheLimits) {
   std::string good = write(toneModule(1, 8), "good.xm");  // 0.96 s once through
-  std::string render = "render " + good + " -o " + path("o.wav") + " ";
+  std::string render = "render --force " + good + " -o " + path("o.wav") + " ";
   std::string play = "play " + good + " ";
   struct Case {
     std::string arguments;
@@ -506,7 +468,7 @@ TEST_F(XmCli, TruncatedModules) {
   module.instruments[0].samples[0].loopLength = 0;
   std::vector<uint8_t> whole = writeXmModule(module);
   auto cut = [&](size_t keep, const char* name) {
-    writeBytes(path(name), std::string(whole.begin(), whole.begin() + ptrdiff_t(keep)));
+    EXPECT_TRUE(writeFileText(path(name), std::string(whole.begin(), whole.begin() + ptrdiff_t(keep))));
     return path(name);
   };
   struct Case {
@@ -526,7 +488,7 @@ TEST_F(XmCli, TruncatedModules) {
   };
   for (const Case& c : cases) {
     for (std::string command : {"info ", "render "}) {
-      std::string arguments = command + c.file + (command == "render " ? " -o " + path("t.wav") : "");
+      std::string arguments = command + c.file + (command == "render " ? " --force -o " + path("t.wav") : "");
       Outcome r = run(arguments);
       EXPECT_EQ(c.status, r.status) << arguments << "\n" << r.output;
       if (c.message.empty())
@@ -535,7 +497,7 @@ TEST_F(XmCli, TruncatedModules) {
         EXPECT_NE(std::string::npos, r.output.find(c.message)) << arguments << "\n" << r.output;
       if (command == "render ") {
         if (c.status == 0) {
-          EXPECT_EQ(2u * 8 * 6 * framesPerTick125, wavFrames(readFile(path("t.wav"))));
+          EXPECT_EQ(2u * 8 * 6 * framesPerTick125, wavFrames(readFileBytes(path("t.wav"))));
         }
         std::remove(path("t.wav").c_str());
       }
@@ -547,36 +509,36 @@ TEST_F(XmCli, RenderOptions) {
   std::string module = write(toneModule(3, 8), "m.xm");
   const uint32_t once = 3 * 8 * 6 * framesPerTick125;
   std::string out = path("o.wav");
-  ASSERT_EQ(0, run("render " + module + " -o " + out).status);
-  std::vector<uint8_t> full = readFile(out);
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out).status);
+  std::vector<uint8_t> full = readFileBytes(out);
   ASSERT_EQ(once, wavFrames(full));
 
   // Standard output, also through a pipe (whose header is written first).
-  Outcome piped = run("render " + module + " -o - 2>/dev/null | cat > " + path("piped.wav") + " #");
+  Outcome piped = run("render --force " + module + " -o - 2>/dev/null | cat > " + path("piped.wav") + " #");
   EXPECT_EQ(0, piped.status) << piped.output;
-  EXPECT_EQ(full, readFile(path("piped.wav")));
+  EXPECT_EQ(full, readFileBytes(path("piped.wav")));
 
   // --start: the same samples as the whole render from there on.
-  ASSERT_EQ(0, run("render " + module + " -o " + out + " --start 1").status);
-  std::vector<uint8_t> tail = readFile(out);
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --start 1").status);
+  std::vector<uint8_t> tail = readFileBytes(out);
   ASSERT_EQ(once - 44100, wavFrames(tail));
   EXPECT_TRUE(std::equal(tail.begin() + wavHeaderBytes, tail.end(), full.begin() + wavHeaderBytes + 44100 * 4));
 
   // --loop 2: twice through, the second pass as the first here.
-  ASSERT_EQ(0, run("render " + module + " -o " + out + " --loop 2").status);
-  EXPECT_EQ(2 * once, wavFrames(readFile(out)));
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --loop 2").status);
+  EXPECT_EQ(2 * once, wavFrames(readFileBytes(out)));
 
   // --seconds with --start: that much from there, the song repeating as needed.
-  ASSERT_EQ(0, run("render " + module + " -o " + out + " --start 2 --seconds 3").status);
-  EXPECT_EQ(3u * 44100, wavFrames(readFile(out)));
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --start 2 --seconds 3").status);
+  EXPECT_EQ(3u * 44100, wavFrames(readFileBytes(out)));
 
   // --rate: the song lasts as long at any rate.
   for (uint32_t rate : {8000u, 48000u, 192000u}) {
-    ASSERT_EQ(0, run("render " + module + " -o " + out + " --rate " + std::to_string(rate)).status);
-    EXPECT_EQ(uint64_t(once) * rate / 44100, wavFrames(readFile(out), rate)) << rate;
+    ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --rate " + std::to_string(rate)).status);
+    EXPECT_EQ(uint64_t(once) * rate / 44100, wavFrames(readFileBytes(out), rate)) << rate;
   }
-  ASSERT_EQ(0, run("render " + module + " -o " + out + " --rate 44100").status);
-  EXPECT_EQ(full, readFile(out));
+  ASSERT_EQ(0, run("render --force " + module + " -o " + out + " --rate 44100").status);
+  EXPECT_EQ(full, readFileBytes(out));
 }
 
 // A render stopped by a signal ends its block, writes the header for what it rendered,
@@ -586,12 +548,13 @@ TEST_F(XmCli, RenderInterrupted) {
   for (auto [name, number] : {std::pair{"INT", 2}, {"TERM", 15}, {"HUP", 1}}) {
     SCOPED_TRACE(name);
     std::string out = path("long.wav");
-    Outcome r = run("render " + module + " -o " + out + " --seconds 20000",
+    Outcome r = run("render --force " + module + " -o " + out + " --seconds 20000",
                     std::string("timeout --preserve-status -s ") + name + " 1");
     EXPECT_EQ(128 + number, r.status) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("interrupted after ")) << r.output;
-    std::vector<uint8_t> wav = readFile(out);
+    std::vector<uint8_t> wav = readFileBytes(out);
     EXPECT_LT(wavFrames(wav), 20000u * 44100);  // the header names exactly what the file holds
+    EXPECT_EQ("0\n", runCommand("ls '" + dir + "' | grep -c partial").output);  // renamed into place
   }
 }
 
@@ -599,11 +562,204 @@ TEST_F(XmCli, RenderInterrupted) {
 TEST_F(XmCli, RenderThatFails) {
   std::string module = write(toneModule(1, 8), "m.xm");
   std::string out = path("big.wav");
-  Outcome r = run("render " + module + " -o " + out + " --seconds 60", "ulimit -f 64;");
+  Outcome r = run("render --force " + module + " -o " + out + " --seconds 60", "ulimit -f 64;");
   EXPECT_EQ(1, r.status) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("cannot write " + out + ": File too large (the unfinished file is removed)"))
       << r.output;
   EXPECT_NE(0, std::system(("test -e " + out).c_str()));
+}
+
+// No file is lost: an existing file is replaced only with --force, an input (by any name)
+// never, nor a module named as the older form's output (refused by its extension); a device and a pipe are written as
+// they are; a render written beside its target and renamed leaves nothing else behind.
+TEST_F(XmCli, OutputsAreNeverLost) {
+  std::string module = write(toneModule(1, 8), "m.xm");
+  std::string other = write(toneModule(1, 4), "other.xm");
+  std::vector<uint8_t> moduleBytes = readFileBytes(module), otherBytes = readFileBytes(other);
+  std::string keep = path("keep.wav"), link = path("link.wav"), symlink = path("sym.wav"), fifo = path("fifo");
+  ASSERT_EQ(0, ::link(module.c_str(), link.c_str()));
+  ASSERT_EQ(0, ::symlink(module.c_str(), symlink.c_str()));
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const std::string mine = "a file of the user's own\n";
+  struct Case {
+    std::string arguments;
+    std::string environment;
+    int status;
+    std::string message;
+    bool written;  // keep.wav holds the render afterwards
+  };
+  const std::vector<Case> cases = {
+      {"-o " + keep, "", 1, keep + " exists: give --force to replace it", false},
+      {keep, "", 1, keep + " exists: give --force to replace it", false},
+      {other, "", 2, "cannot write .xm", false},
+      {other + " --force", "", 2, "cannot write .xm", false},
+      {"-o " + module + " --force", "", 2, "cannot write .xm", false},
+      {"-o " + link + " --force", "", 1, "will not write over the input " + module, false},
+      {"-o " + symlink + " --force", "", 1, "will not write over the input " + module, false},
+      {"-o " + keep + " --force --seconds 60", "ulimit -f 64;", 1, "File too large (the unfinished file is removed)", false},
+      {"-o /dev/null", "", 0, "", false},
+      {"-o " + fifo, "cat '" + fifo + "' >/dev/null &", 0, "", false},
+      {"-o " + keep + " --force", "", 0, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ASSERT_TRUE(writeFileText(keep, mine));
+    Outcome r = run("render " + module + " " + c.arguments, c.environment);
+    EXPECT_EQ(c.status, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(c.message)) << r.output;
+    if (c.written)
+      EXPECT_EQ(8u * 6 * framesPerTick125, wavFrames(readFileBytes(keep)));
+    else
+      EXPECT_EQ(mine, readFileText(keep));
+    EXPECT_EQ(moduleBytes, readFileBytes(module));
+    EXPECT_EQ(otherBytes, readFileBytes(other));
+    EXPECT_EQ(0, std::system(("test -L " + symlink + " && test -p " + fifo).c_str()));
+    Outcome left = runCommand("ls '" + dir + "' | grep -c partial");
+    EXPECT_EQ("0\n", left.output);
+  }
+  // An input named as a sound file is never written over either.
+  std::string named = write(toneModule(1, 4), "in.wav");
+  Outcome r = run("render --force " + named + " -o " + named);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.output.find("will not write over the input " + named)) << r.output;
+  EXPECT_EQ(otherBytes, readFileBytes(named));
+  // A new file appears whole under its own name.
+  std::string fresh = path("new.wav");
+  ASSERT_EQ(0, run("render " + module + " " + fresh).status);
+  EXPECT_EQ(8u * 6 * framesPerTick125, wavFrames(readFileBytes(fresh)));
+}
+
+// The 32-bit samples a sound file holds, as sox reads it back (no dither).
+std::vector<int32_t> decoded(const std::string& file, const std::string& to) {
+  std::vector<int32_t> samples;
+  if (runCommand("sox -D '" + file + "' -t raw -e signed -b 32 '" + to + "' 2>&1").status != 0) return samples;
+  std::vector<uint8_t> bytes = readFileBytes(to);
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4) samples.push_back(int32_t(little32(&bytes[i])));
+  return samples;
+}
+
+// Every output format by extension, --format and --mono: its header as sox reads it, and
+// its samples those of the 16-bit stereo render (at the player's own rate the render is
+// 16-bit, so the wider formats hold the same values exactly; mono is the two channels'
+// mean); raw files are the WAV files' data; FLAC passes flac's own test.
+TEST_F(XmCli, OutputFormats) {
+  std::string module = write(toneModule(2, 8), "m.xm");
+  std::string reference = path("s16.wav");
+  ASSERT_EQ(0, run("render " + module + " -o " + reference).status);
+  std::vector<uint8_t> wav = readFileBytes(reference);
+  uint32_t frames = wavFrames(wav);
+  std::vector<int32_t> stereo, mono16, mono;
+  for (uint32_t i = 0; i < frames; ++i) {
+    int32_t left = int16_t(little16(&wav[wavHeaderBytes + 4 * i])), right = int16_t(little16(&wav[wavHeaderBytes + 4 * i + 2]));
+    stereo.push_back(left * 65536);
+    stereo.push_back(right * 65536);
+    mono16.push_back(int32_t(std::nearbyint((left + right) / 2.0)) * 65536);
+    mono.push_back((left + right) * 32768);
+  }
+  struct Case {
+    const char* name;
+    const char* options;
+    const char* encoding;  // soxi -e
+    int bits;
+    int channels;
+    const std::vector<int32_t>* samples;
+  };
+  const std::vector<Case> cases = {
+      {"s16.flac", "", "FLAC", 16, 2, &stereo},
+      {"s24.flac", "--format s24", "FLAC", 24, 2, &stereo},
+      {"s24m.flac", "--format s24 --mono", "FLAC", 24, 1, &mono},
+      {"s24.wav", "--format s24", "Signed Integer PCM", 24, 2, &stereo},
+      {"f32.wav", "--format f32", "Floating Point PCM", 32, 2, &stereo},
+      {"m16.wav", "--mono", "Signed Integer PCM", 16, 1, &mono16},
+      {"m24.wav", "--mono --format s24", "Signed Integer PCM", 24, 1, &mono},
+      {"f32m.wav", "--format f32 --mono", "Floating Point PCM", 32, 1, &mono},
+      {"UPPER.FLAC", "", "FLAC", 16, 2, &stereo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = path(c.name);
+    Outcome r = run("render " + module + " -o " + out + " " + c.options);
+    ASSERT_EQ(0, r.status) << r.output;
+    Outcome info = runCommand("soxi -e '" + out + "' && soxi -b '" + out + "' && soxi -c '" + out + "' && soxi -s '" + out + "' 2>&1");
+    EXPECT_EQ(std::string(c.encoding) + "\n" + std::to_string(c.bits) + "\n" + std::to_string(c.channels) + "\n" +
+                  std::to_string(frames) + "\n",
+              info.output);
+    EXPECT_EQ(*c.samples, decoded(out, path("decoded.s32")));
+    if (std::strstr(c.name, "FLAC") || std::strstr(c.name, "flac")) {
+      Outcome test = runCommand("flac -s -t '" + out + "' 2>&1");
+      EXPECT_EQ(0, test.status) << test.output;
+    }
+  }
+  // sox warns of nothing in the headers.
+  Outcome quiet = runCommand("soxi '" + path("f32.wav") + "' '" + path("s24.wav") + "' '" + path("m16.wav") + "' 2>&1 >/dev/null");
+  EXPECT_EQ("", quiet.output);
+  // Raw PCM: the WAV file's data, without its header.
+  for (auto [options, from, header] : {std::tuple{"", "s16.wav", 44}, {"--format f32", "f32.wav", 58}, {"--format s24 --mono", "m24.wav", 68}}) {
+    std::string out = path("pcm.raw");
+    ASSERT_EQ(0, run("render --force " + module + " -o " + out + " " + options).status);
+    std::vector<uint8_t> whole = readFileBytes(path(from));
+    ASSERT_GT(whole.size(), size_t(header));
+    EXPECT_EQ(std::vector<uint8_t>(whole.begin() + header, whole.end()), readFileBytes(out)) << options;
+  }
+  // What cannot be written is refused, and nothing is left.
+  for (auto [arguments, message] :
+       {std::pair{"-o " + path("x.mp3"), std::string("cannot write .mp3: the formats are .wav, .flac and .raw")},
+        {path("other.xm"), "cannot write .xm: the formats are .wav, .flac and .raw"},
+        {"-o " + path("x.flac") + " --format f32", "FLAC holds whole samples: --format s16 or s24, not f32"},
+        {"-o " + path("x.wav") + " --format s8", "--format wants s16, s24 or f32, not \"s8\""},
+        {"-o " + path("x.wav") + " --format s16 --format s24", "--format given more than once"}}) {
+    Outcome r = run("render " + module + " " + arguments);
+    EXPECT_EQ(2, r.status) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find(message)) << r.output;
+  }
+  Outcome info = run("info --mono " + module);
+  EXPECT_EQ(2, info.status);
+  EXPECT_NE(std::string::npos, info.output.find("--format and --mono are for render")) << info.output;
+  EXPECT_EQ("0\n", runCommand("ls '" + dir + "' | grep -c 'x\\.\\|other'").output);
+}
+
+// --stereo, --gain and --interp reach the render (the library's own tests check their sums):
+// --stereo 0 gives equal channels, a gain of -6.02 dB halves every sample; their ranges
+// are said, and they are not for info or trace.
+TEST_F(XmCli, StereoAndGain) {
+  XmModule module = toneModule(1, 8);
+  module.instruments[0].samples[0].panning = 40;
+  std::string file = write(module, "m.xm");
+  std::string plain = path("plain.wav"), mono = path("mono.wav"), half = path("half.wav");
+  ASSERT_EQ(0, run("render " + file + " -o " + plain).status);
+  ASSERT_EQ(0, run("render " + file + " -o " + mono + " --stereo 0").status);
+  ASSERT_EQ(0, run("render " + file + " -o " + half + " --gain -6.0206").status);
+  std::vector<uint8_t> p = readFileBytes(plain), m = readFileBytes(mono), h = readFileBytes(half);
+  ASSERT_EQ(wavFrames(p), wavFrames(m));
+  ASSERT_EQ(wavFrames(p), wavFrames(h));
+  bool panned = false;
+  for (size_t i = wavHeaderBytes; i + 3 < p.size(); i += 4) {
+    int16_t l = int16_t(little16(&p[i])), r = int16_t(little16(&p[i + 2]));
+    panned = panned || l != r;
+    ASSERT_EQ(little16(&m[i]), little16(&m[i + 2])) << i;
+    ASSERT_NEAR(l / 2.0, int16_t(little16(&h[i])), 0.51) << i;
+  }
+  EXPECT_TRUE(panned);
+  // --interp: linear is the default to the byte; the others change the sound, not its length.
+  for (const char* interp : {"linear", "none", "cubic", "sinc"}) {
+    std::string out = path("interp.wav");
+    ASSERT_EQ(0, run("render --force " + file + " -o " + out + " --interp " + interp).status) << interp;
+    std::vector<uint8_t> wav = readFileBytes(out);
+    EXPECT_EQ(wavFrames(p), wavFrames(wav)) << interp;
+    EXPECT_EQ(std::strcmp(interp, "linear") == 0, wav == p) << interp;
+  }
+  for (auto [arguments, message] : {std::pair{"--stereo 201", "--stereo wants a percentage from 0 to 200, not \"201\""},
+                                    {"--interp spline", "--interp wants none, linear, cubic or sinc, not \"spline\""},
+                                    {"--gain 25", "--gain wants decibels from -96 to 24, not \"25\""},
+                                    {"--gain x", "--gain wants decibels"},
+                                    {"--stereo 50 --stereo 60", "--stereo given more than once"}}) {
+    Outcome r = run("render " + file + " -o " + path("x.wav") + " " + arguments);
+    EXPECT_EQ(2, r.status);
+    EXPECT_NE(std::string::npos, r.output.find(message)) << r.output;
+  }
+  EXPECT_EQ(2, run("info --gain 3 " + file).status);
+  EXPECT_EQ(2, run("trace --stereo 0 " + file).status);
+  EXPECT_EQ(2, run("info --interp sinc " + file).status);
 }
 
 // Several files once through each, one of them missing: the others still play.
@@ -726,7 +882,7 @@ TEST_F(XmCli, PlayOnATerminal) {
   TerminalRun bar = onTerminal({"render", module, "-o", path("bar.wav")}, {}, 0, "100%");
   EXPECT_EQ(0, bar.status) << bar.screen;
   EXPECT_NE(std::string::npos, bar.screen.find("[##############################] 100%  00:30.7 / 00:30.7")) << bar.screen;
-  TerminalRun none = onTerminal({"render", module, "-o", path("bar.wav"), "--seconds", "4"}, {}, 0, "\n");
+  TerminalRun none = onTerminal({"render", module, "-o", path("bar.wav"), "--force", "--seconds", "4"}, {}, 0, "\n");
   EXPECT_EQ(0, none.status) << none.screen;
   EXPECT_EQ(std::string::npos, none.screen.find("%")) << none.screen;
 }
@@ -742,7 +898,7 @@ std::vector<double> shownTimes(const std::string& screen, size_t from) {
 
 // Its state letter (R running, S sleeping, T stopped) and the CPU ticks it has used.
 std::pair<char, long> processState(pid_t pid) {
-  std::vector<uint8_t> stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::vector<uint8_t> stat = readFileBytes("/proc/" + std::to_string(pid) + "/stat");
   std::string text(stat.begin(), stat.end());
   size_t name = text.rfind(')');
   if (name == std::string::npos) return {'?', 0};
@@ -849,9 +1005,9 @@ TEST_F(XmCli, RealModulesRender) {
   for (const std::string& module : modules) {
     SCOPED_TRACE(module);
     std::string out = path("real.wav");
-    Outcome r = run("render '" + module + "' " + out + " --seconds 30");
+    Outcome r = run("render --force '" + module + "' " + out + " --seconds 30");
     ASSERT_EQ(0, r.status) << r.output;
-    std::vector<uint8_t> wav = readFile(out);
+    std::vector<uint8_t> wav = readFileBytes(out);
     EXPECT_EQ(30u * 44100, wavFrames(wav));
     EXPECT_GT(peak(wav), 2000);
   }
