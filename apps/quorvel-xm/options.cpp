@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/version.h"
 
@@ -162,7 +163,7 @@ bool standardOutputWritten() {
   int error = errno;
   if (flushed && !std::ferror(stdout)) return true;
   if (error)
-    std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
+    std::fprintf(stderr, "%s: write error: %s\n", program, errorText(error));
   else
     std::fprintf(stderr, "%s: write error\n", program);
   return false;

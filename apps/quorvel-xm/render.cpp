@@ -14,6 +14,7 @@
 #include "apps/quorvel-xm/sound_file.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/terminal.h"
 
@@ -44,7 +45,7 @@ void showProgress(uint64_t done, uint64_t frames, uint32_t rate, double started)
 const char* outputName(const SoundWriter& wav, const char* outPath) { return wav.out.path ? outPath : "standard output"; }
 
 int writeFailed(const SoundWriter& wav, const char* outPath, int error) {
-  std::fprintf(stderr, "%s: cannot write %s: %s%s\n", program, outputName(wav, outPath), std::strerror(error),
+  std::fprintf(stderr, "%s: cannot write %s: %s%s\n", program, outputName(wav, outPath), errorText(error),
                outputRemovable(wav.out) ? " (the unfinished file is removed)" : "");
   return exitFailure;
 }
@@ -94,7 +95,7 @@ int renderCommand(const Options& options) {
   SoundWriter wav;
   if (!soundOpen(wav, toStdout ? nullptr : outPath, options.force, options.format, rate, frames)) {
     std::fprintf(stderr, "%s: cannot write %s: %s\n", program, toStdout ? "standard output" : outPath,
-                 errno ? std::strerror(errno) : "the FLAC encoder would not start");
+                 errno ? errorText(errno) : "the FLAC encoder would not start");
     qxm_close(song);
     return exitFailure;
   }

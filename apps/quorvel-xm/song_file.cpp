@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/error_text.h"
 #include "platform/file.h"
 
 qxm_song* openSong(const char* path, const Options& options) {
@@ -15,7 +16,7 @@ qxm_song* openSong(const char* path, const Options& options) {
   qxm_song* song = qxm_open_file(path, options.mode, options.rate, &status);
   if (!song) {
     if (status == QXM_CANNOT_OPEN) {
-      std::fprintf(stderr, "%s: cannot open %s: %s\n", program, path, std::strerror(errno));
+      std::fprintf(stderr, "%s: cannot open %s: %s\n", program, path, errorText(errno));
     } else if (status == QXM_TRUNCATED_HEADER) {
       uint64_t bytes = 0;
       fileKindAt(path, &bytes);
