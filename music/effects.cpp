@@ -234,6 +234,10 @@ void extraFinePortaRow(EffectCall& call) {
   } else if (call.x == 2) {
     if (call.y) c.xfinePortaDownMemory = call.y;
     c.period = slidPeriod(c.period, c.xfinePortaDownMemory);
+  } else if (call.x == 6 && call.song.mode == playTracker && !call.song.fastTracker) {
+    // X6y in the trackers that extend the format (FastTracker 2 has no such command): the
+    // row lasts y ticks longer, the channels' delays added together.
+    call.song.finePatternDelay += call.y;
   }
 }
 
@@ -485,7 +489,7 @@ void extendedTick(EffectCall& call) {
   Channel& c = call.channel;
   int32_t tick = call.song.tick;
   // The tracker counts these ticks within each repetition of a row a pattern delay repeats.
-  if (call.song.mode == playTracker && call.song.speed > 0) tick %= call.song.speed;
+  if (call.song.mode == playTracker && call.song.speed > 0) tick %= call.song.speed + call.song.finePatternDelay;
   switch (call.x) {
     case 0x9:  // E9y retrigger note
       if (call.y && tick % call.y == 0) c.updateFlags |= updateTrigger | updateVolume | updatePitch;

@@ -211,6 +211,7 @@ void startPlayback(Song& song, Channel* channels, Voice* voices) {
   song.tickSamplesLeft = 0;
   song.tick = 0;
   song.patternDelay = 0;
+  song.finePatternDelay = 0;
   song.nextOrder = 0;
   song.nextRow = 0;
   song.timeMs = 0;
@@ -232,8 +233,9 @@ void runTick(Song& song, Channel* channels, Voice* voices) {
     processTick(song, channels, voices);
   }
   song.tick += 1;
-  if (song.tick >= song.speed + song.patternDelay) {
+  if (song.tick >= rowTicks(song)) {
     song.patternDelay = 0;
+    song.finePatternDelay = 0;
     song.tick = 0;
   }
 }

@@ -105,6 +105,8 @@ struct Song {
   int32_t orderPos;
   int32_t row;
   int32_t patternDelay;     // extra ticks of the current row
+  int32_t finePatternDelay; // tracker's rules, modules other trackers saved: X6y's ticks added
+                            // to each repetition of the current row, summed over the channels
   int32_t nextOrder;        // order position to take at the next row; -1 = stay
   int32_t nextRow;          // row to take at the next row; -1 = none
   int32_t timeMs;           // song time played so far

@@ -563,3 +563,37 @@ TEST(TrackerMode, EnvelopePositionBeforeTheFirstPoint) {
 }
 
 }  // namespace
+
+// X6y, the fine pattern delay of the trackers that extend the format: in the tracker's rules
+// a module another tracker saved plays the row y ticks longer, the channels' X6y added and
+// each repetition of EEy lengthened; FastTracker 2's own modules (and the viewer) ignore it.
+TEST(TrackerMode, FinePatternDelayInOtherTrackersModules) {
+  struct Case {
+    const char* tracker;
+    PlaybackMode mode;
+    int32_t firstRowTicks;
+  };
+  // Speed 3; row 0: X62 and X61 on two channels and EE1 on the third.
+  const Case cases[] = {
+      {"quorvel-xm", playTracker, (3 + 2 + 1) * 2},
+      {"FastTracker v2.00", playTracker, 3 * 2},
+      {"quorvel-xm", playViewer, 3 * 2},
+  };
+  for (const Case& k : cases) {
+    XmModule module = basicModule(3, 2);
+    module.trackerName = k.tracker;
+    module.tempo = 3;
+    cellOf(module, 0, 0, 0) = XmCell{49, 1, 0, 33, 0x62};
+    cellOf(module, 0, 0, 1) = XmCell{0, 0, 0, 33, 0x61};
+    cellOf(module, 0, 0, 2) = XmCell{0, 0, 0, 0xE, 0xE1};
+    Machine m;
+    ASSERT_TRUE(m.load(module, k.mode));
+    int32_t ticks = 0;
+    while (ticks < 40) {
+      m.tick();
+      if (m.song().row != 0) break;
+      ++ticks;
+    }
+    EXPECT_EQ(ticks, k.firstRowTicks) << k.tracker << (k.mode == playTracker ? " (tracker)" : " (viewer)");
+  }
+}
