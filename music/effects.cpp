@@ -271,7 +271,8 @@ void setFinetuneRow(EffectCall& call) {
     if (cell.note < 1 || cell.note > noteCount) return;
     Channel& c = call.channel;
     int32_t r = int32_t((uint32_t(uint8_t(call.sample.relativeNote)) + cell.note) % 256) - 1;
-    c.notePeriod = songNotePeriod(call.song, r, (int32_t(call.y) - 8) * 16);
+    c.noteFinetune = int8_t((int32_t(call.y) - 8) * 16);
+    c.notePeriod = songNotePeriod(call.song, r, c.noteFinetune);
     if (cell.volume >= 0xF0)
       c.portaTarget = c.notePeriod;  // the volume column's portamento glides to it
     else
@@ -376,7 +377,7 @@ void arpeggioTick(EffectCall& call) {
     int32_t n = t == 1 ? call.x : call.y;
     int32_t finetune = call.sample.finetune;
     if (song.mode == playTracker && (song.flags & songLinearFlag))
-      c.periodOffset = c.period - trackerArpeggioPeriod(c.period, n, finetune);
+      c.periodOffset = c.period - trackerArpeggioPeriod(c.period, n, c.noteFinetune);
     else if (song.flags & songLinearFlag)
       c.periodOffset = n * 64;
     else

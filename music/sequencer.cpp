@@ -100,7 +100,16 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
   if (cell.note >= 1 && cell.note <= noteCount) {
     int32_t r = int32_t((uint32_t(uint8_t(sample.relativeNote)) + cell.note) % 256) - 1;
     c.realNote = uint8_t(r);
-    c.notePeriod = songNotePeriod(song, r, sample.finetune);
+    // The tracker's portamento glides to the note at the finetune of the note it started
+    // from (E5y's too); a new note takes its sample's.
+    int32_t finetune = sample.finetune;
+    if (song.mode == playTracker) {
+      if (porta)
+        finetune = c.noteFinetune;
+      else
+        c.noteFinetune = sample.finetune;
+    }
+    c.notePeriod = songNotePeriod(song, r, finetune);
     if (!porta) c.period = c.notePeriod;
     c.updateFlags |= updateTrigger;
   }

@@ -405,6 +405,18 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0).effect = 21;
      },
      envelopeOut, {64, 64, 48, 32}, {64, 64, 64, 64}},
+    // E5y, then a tone portamento to the same note: the tracker glides to it at E5y's
+    // finetune (so stays put) and a plain note after plays at the sample's own; the viewer's
+    // E5F retunes the sample for every note after.
+    {"E5F then 3FF to the same note",
+     [](XmModule& m) {
+       m.tempo = 2;
+       m.patterns[0].rows = 3;
+       firstCell(m).effect = 0xE, firstCell(m).param = 0x5F;
+       cellOf(m, 0, 1, 0) = XmCell{49, 0, 0, 3, 0xFF};
+       cellOf(m, 0, 2, 0) = XmCell{49, 0, 0, 0, 0};
+     },
+     period, {4608, 4608, 4608, 4601, 4601, 4601}, {4552, 4552, 4552, 4552, 4608, 4608}},
     {"envelope of one point", [](XmModule& m) { withVolumeEnvelope(m, {{0, 16}}); }, envelopeOut, {64, 64, 64},
      {16, 16, 16}},
     {"envelope of one point past tick 0", [](XmModule& m) { withVolumeEnvelope(m, {{5, 16}}); }, envelopeOut,
