@@ -234,9 +234,9 @@ void extraFinePortaRow(EffectCall& call) {
   } else if (call.x == 2) {
     if (call.y) c.xfinePortaDownMemory = call.y;
     c.period = slidPeriod(c.period, c.xfinePortaDownMemory);
-  } else if (call.x == 6 && call.song.mode == playTracker && !call.song.fastTracker) {
-    // X6y in the trackers that extend the format (FastTracker 2 has no such command): the
-    // row lasts y ticks longer, the channels' delays added together.
+  } else if (call.x == 6 && call.song.openMpt) {
+    // X6y in OpenMPT, which extends the format (FastTracker 2 has no such command): the row
+    // lasts y ticks longer, the channels' delays added together.
     call.song.finePatternDelay += call.y;
   }
 }

@@ -576,9 +576,9 @@ TEST(TrackerMode, EnvelopePositionBeforeTheFirstPoint) {
 
 }  // namespace
 
-// X6y, the fine pattern delay of the trackers that extend the format: in the tracker's rules
-// a module another tracker saved plays the row y ticks longer, the channels' X6y added and
-// each repetition of EEy lengthened; FastTracker 2's own modules (and the viewer) ignore it.
+// X6y, OpenMPT's fine pattern delay: in the tracker's rules a module OpenMPT saved plays the
+// row y ticks longer, the channels' X6y added and each repetition of EEy lengthened; other
+// trackers' modules, FastTracker 2's among them (and the viewer), ignore it.
 TEST(TrackerMode, FinePatternDelayInOtherTrackersModules) {
   struct Case {
     const char* tracker;
@@ -587,9 +587,10 @@ TEST(TrackerMode, FinePatternDelayInOtherTrackersModules) {
   };
   // Speed 3; row 0: X62 and X61 on two channels and EE1 on the third.
   const Case cases[] = {
-      {"quorvel-xm", playTracker, (3 + 2 + 1) * 2},
+      {"OpenMPT 1.31", playTracker, (3 + 2 + 1) * 2},
       {"FastTracker v2.00", playTracker, 3 * 2},
-      {"quorvel-xm", playViewer, 3 * 2},
+      {"MilkyTracker 1.04", playTracker, 3 * 2},
+      {"OpenMPT 1.31", playViewer, 3 * 2},
   };
   for (const Case& k : cases) {
     XmModule module = basicModule(3, 2);
