@@ -76,6 +76,8 @@ struct Channel {
   uint8_t settingsIndex;      // the tracker's rules: the instrument whose envelopes and fade-out play
   uint8_t glissando;          // the tracker's rules, linear table: E3y's y (portamento in semitones)
   uint8_t retrigCount;        // the tracker's rules: Rxy's ticks counted since its last retrigger
+  int8_t noteFinetune;        // the tracker's rules: the finetune of the last note started (its
+                              // sample's, or E5y's beside it); portamento targets and arpeggio use it
 };
 
 // The instrument reset: default volume and panning, envelopes, fadeout and key-off.

@@ -234,6 +234,10 @@ void extraFinePortaRow(EffectCall& call) {
   } else if (call.x == 2) {
     if (call.y) c.xfinePortaDownMemory = call.y;
     c.period = slidPeriod(c.period, c.xfinePortaDownMemory);
+  } else if (call.x == 6 && call.song.openMpt) {
+    // X6y in OpenMPT, which extends the format (FastTracker 2 has no such command): the row
+    // lasts y ticks longer, the channels' delays added together.
+    call.song.finePatternDelay += call.y;
   }
 }
 
@@ -267,7 +271,8 @@ void setFinetuneRow(EffectCall& call) {
     if (cell.note < 1 || cell.note > noteCount) return;
     Channel& c = call.channel;
     int32_t r = int32_t((uint32_t(uint8_t(call.sample.relativeNote)) + cell.note) % 256) - 1;
-    c.notePeriod = songNotePeriod(call.song, r, (int32_t(call.y) - 8) * 16);
+    c.noteFinetune = int8_t((int32_t(call.y) - 8) * 16);
+    c.notePeriod = songNotePeriod(call.song, r, c.noteFinetune);
     if (cell.volume >= 0xF0)
       c.portaTarget = c.notePeriod;  // the volume column's portamento glides to it
     else
@@ -372,7 +377,7 @@ void arpeggioTick(EffectCall& call) {
     int32_t n = t == 1 ? call.x : call.y;
     int32_t finetune = call.sample.finetune;
     if (song.mode == playTracker && (song.flags & songLinearFlag))
-      c.periodOffset = c.period - trackerArpeggioPeriod(c.period, n, finetune);
+      c.periodOffset = c.period - trackerArpeggioPeriod(c.period, n, c.noteFinetune);
     else if (song.flags & songLinearFlag)
       c.periodOffset = n * 64;
     else
@@ -485,7 +490,7 @@ void extendedTick(EffectCall& call) {
   Channel& c = call.channel;
   int32_t tick = call.song.tick;
   // The tracker counts these ticks within each repetition of a row a pattern delay repeats.
-  if (call.song.mode == playTracker && call.song.speed > 0) tick %= call.song.speed;
+  if (call.song.mode == playTracker && call.song.speed > 0) tick %= call.song.speed + call.song.finePatternDelay;
   switch (call.x) {
     case 0x9:  // E9y retrigger note
       if (call.y && tick % call.y == 0) c.updateFlags |= updateTrigger | updateVolume | updatePitch;

@@ -53,6 +53,7 @@ constexpr int32_t samplePacking = 17;          // 0xAD: 4-bit packed
 
 constexpr char moduleId[4] = {'E', 'x', 't', 'e'};
 constexpr char fastTrackerName[] = "FastTracker";  // how FastTracker 2 signs the modules it saves
+constexpr char openMptName[] = "OpenMPT";          // and OpenMPT, whose own commands extend the format
 
 uint16_t little16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
 uint32_t little32(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24; }
@@ -312,6 +313,7 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
   // 2 signs its modules with its name.
   song.fastTracker = song.mode == playTracker &&
                        std::memcmp(header + headerTracker, fastTrackerName, sizeof(fastTrackerName) - 1) == 0;
+  song.openMpt = song.mode == playTracker && std::memcmp(header + headerTracker, openMptName, sizeof(openMptName) - 1) == 0;
   song.songLength = little16(header + headerSongLength);
   // The order table has 256 entries: a longer song plays those.
   if (song.songLength > orderTableSize) song.songLength = orderTableSize;

@@ -100,7 +100,16 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
   if (cell.note >= 1 && cell.note <= noteCount) {
     int32_t r = int32_t((uint32_t(uint8_t(sample.relativeNote)) + cell.note) % 256) - 1;
     c.realNote = uint8_t(r);
-    c.notePeriod = songNotePeriod(song, r, sample.finetune);
+    // The tracker's portamento glides to the note at the finetune of the note it started
+    // from (E5y's too); a new note takes its sample's.
+    int32_t finetune = sample.finetune;
+    if (song.mode == playTracker) {
+      if (porta)
+        finetune = c.noteFinetune;
+      else
+        c.noteFinetune = sample.finetune;
+    }
+    c.notePeriod = songNotePeriod(song, r, finetune);
     if (!porta) c.period = c.notePeriod;
     c.updateFlags |= updateTrigger;
   }
@@ -211,6 +220,7 @@ void startPlayback(Song& song, Channel* channels, Voice* voices) {
   song.tickSamplesLeft = 0;
   song.tick = 0;
   song.patternDelay = 0;
+  song.finePatternDelay = 0;
   song.nextOrder = 0;
   song.nextRow = 0;
   song.timeMs = 0;
@@ -232,8 +242,9 @@ void runTick(Song& song, Channel* channels, Voice* voices) {
     processTick(song, channels, voices);
   }
   song.tick += 1;
-  if (song.tick >= song.speed + song.patternDelay) {
+  if (song.tick >= rowTicks(song)) {
     song.patternDelay = 0;
+    song.finePatternDelay = 0;
     song.tick = 0;
   }
 }

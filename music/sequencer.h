@@ -10,6 +10,13 @@
 void processRow(Song& song, Channel* channels, Voice* voices);
 // Decides nextOrder and nextRow after processRow.
 void advanceRow(Song& song);
+// The current row's length in ticks: the speed, EEy's repetitions and X6y's ticks added to
+// each repetition.
+inline int32_t rowTicks(const Song& song) {
+  int32_t ticks = song.speed + song.patternDelay;
+  if (song.finePatternDelay != 0) ticks += song.finePatternDelay * (1 + song.patternDelay / (song.speed > 0 ? song.speed : 1));
+  return ticks;
+}
 // One tick as renderBlock runs it: the pending position, processRow and advanceRow (or
 // processTick), then the tick count. The tick then lasts samplesPerTick frames.
 void runTick(Song& song, Channel* channels, Voice* voices);

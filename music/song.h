@@ -105,6 +105,8 @@ struct Song {
   int32_t orderPos;
   int32_t row;
   int32_t patternDelay;     // extra ticks of the current row
+  int32_t finePatternDelay; // tracker's rules, modules OpenMPT saved: X6y's ticks added
+                            // to each repetition of the current row, summed over the channels
   int32_t nextOrder;        // order position to take at the next row; -1 = stay
   int32_t nextRow;          // row to take at the next row; -1 = none
   int32_t timeMs;           // song time played so far
@@ -122,6 +124,7 @@ struct Song {
   PlaybackMode mode;        // set by the load, before the loader runs; never changed after
   bool fastTracker;         // tracker's rules: a module FastTracker 2 saved (its pan law
                             // and its volume ramps)
+  bool openMpt;             // tracker's rules: a module OpenMPT saved (its X6y fine delay)
 };
 
 constexpr uint16_t songLinearFlag = 0x0001;

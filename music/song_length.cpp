@@ -75,12 +75,13 @@ SongPass walkSongPass(Song& song, Channel* channels, Voice* voices) {
     bool jumped = song.nextOrder >= 0;
     advanceRow(song);
     bool wrapped = !jumped && song.nextOrder >= 0 && song.orderPos + 1 >= song.songLength;
-    int32_t ticks = song.speed + song.patternDelay;
+    int32_t ticks = rowTicks(song);
     if (ticks < 1) ticks = 1;  // speed 0: every tick is a row's first
     pass.frames += uint64_t(ticks) * uint64_t(song.samplesPerTick);
     pass.rows += 1;
     song.tick = 0;
     song.patternDelay = 0;
+    song.finePatternDelay = 0;
     // A pattern loop that jumps back plays its rows again: they are not a repeat.
     const Pattern& pattern = currentPattern(song);
     if (pattern.cells && song.row < pattern.rows) {

@@ -405,6 +405,18 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0).effect = 21;
      },
      envelopeOut, {64, 64, 48, 32}, {64, 64, 64, 64}},
+    // E5y, then a tone portamento to the same note: the tracker glides to it at E5y's
+    // finetune (so stays put) and a plain note after plays at the sample's own; the viewer's
+    // E5F retunes the sample for every note after.
+    {"E5F then 3FF to the same note",
+     [](XmModule& m) {
+       m.tempo = 2;
+       m.patterns[0].rows = 3;
+       firstCell(m).effect = 0xE, firstCell(m).param = 0x5F;
+       cellOf(m, 0, 1, 0) = XmCell{49, 0, 0, 3, 0xFF};
+       cellOf(m, 0, 2, 0) = XmCell{49, 0, 0, 0, 0};
+     },
+     period, {4608, 4608, 4608, 4601, 4601, 4601}, {4552, 4552, 4552, 4552, 4608, 4608}},
     {"envelope of one point", [](XmModule& m) { withVolumeEnvelope(m, {{0, 16}}); }, envelopeOut, {64, 64, 64},
      {16, 16, 16}},
     {"envelope of one point past tick 0", [](XmModule& m) { withVolumeEnvelope(m, {{5, 16}}); }, envelopeOut,
@@ -563,3 +575,38 @@ TEST(TrackerMode, EnvelopePositionBeforeTheFirstPoint) {
 }
 
 }  // namespace
+
+// X6y, OpenMPT's fine pattern delay: in the tracker's rules a module OpenMPT saved plays the
+// row y ticks longer, the channels' X6y added and each repetition of EEy lengthened; other
+// trackers' modules, FastTracker 2's among them (and the viewer), ignore it.
+TEST(TrackerMode, FinePatternDelayInOtherTrackersModules) {
+  struct Case {
+    const char* tracker;
+    PlaybackMode mode;
+    int32_t firstRowTicks;
+  };
+  // Speed 3; row 0: X62 and X61 on two channels and EE1 on the third.
+  const Case cases[] = {
+      {"OpenMPT 1.31", playTracker, (3 + 2 + 1) * 2},
+      {"FastTracker v2.00", playTracker, 3 * 2},
+      {"MilkyTracker 1.04", playTracker, 3 * 2},
+      {"OpenMPT 1.31", playViewer, 3 * 2},
+  };
+  for (const Case& k : cases) {
+    XmModule module = basicModule(3, 2);
+    module.trackerName = k.tracker;
+    module.tempo = 3;
+    cellOf(module, 0, 0, 0) = XmCell{49, 1, 0, 33, 0x62};
+    cellOf(module, 0, 0, 1) = XmCell{0, 0, 0, 33, 0x61};
+    cellOf(module, 0, 0, 2) = XmCell{0, 0, 0, 0xE, 0xE1};
+    Machine m;
+    ASSERT_TRUE(m.load(module, k.mode));
+    int32_t ticks = 0;
+    while (ticks < 40) {
+      m.tick();
+      if (m.song().row != 0) break;
+      ++ticks;
+    }
+    EXPECT_EQ(ticks, k.firstRowTicks) << k.tracker << (k.mode == playTracker ? " (tracker)" : " (viewer)");
+  }
+}
