@@ -33,23 +33,33 @@ const Sample& channelSample(const Instrument& instrument, const Channel& channel
   return sample ? *sample : silentSample;
 }
 
-void resetInstrument(Channel& c, const Sample& sample) {
-  c.channelVolume = sample.volume;
-  c.channelPanning = sample.panning;
+namespace {
+
+// Both envelopes from their first point, at their neutral outputs (full volume, the
+// middle of the panning), and running again.
+void restartEnvelopes(Channel& c) {
   c.volEnvOut = 64;
   c.panEnvOut = 32;
-  c.fadeoutVolume = fullFadeout;
   c.volEnvTick = 0;
   c.volEnvPoint = 0;
   c.volEnvSlope = 0;
-  c.panEnvPoint = 0;
   c.panEnvTick = 0;
+  c.panEnvPoint = 0;
   c.panEnvSlope = 0;
+  c.volEnvDone = 0;
+  c.panEnvDone = 0;
+}
+
+}  // namespace
+
+void resetInstrument(Channel& c, const Sample& sample) {
+  c.channelVolume = sample.volume;
+  c.channelPanning = sample.panning;
+  restartEnvelopes(c);
+  c.fadeoutVolume = fullFadeout;
   c.autoVibSweep = 0;
   c.autoVibPos = 0;
   c.keyOff = 0;
-  c.volEnvDone = 0;
-  c.panEnvDone = 0;
   c.tremorCount = 0;
   c.retrigCount = 0;
   if ((c.waveControl >> 4) < 4) c.tremPos = 0;
@@ -69,16 +79,7 @@ void trackerKeyOff(Channel& c, const Instrument& instrument) {
 }
 
 void trackerDelayedKeyOff(Channel& c, const Instrument& instrument) {
-  c.volEnvOut = 64;
-  c.panEnvOut = 32;
-  c.volEnvTick = 0;
-  c.volEnvPoint = 0;
-  c.volEnvSlope = 0;
-  c.panEnvPoint = 0;
-  c.panEnvTick = 0;
-  c.panEnvSlope = 0;
-  c.volEnvDone = 0;
-  c.panEnvDone = 0;
+  restartEnvelopes(c);
   if (!(instrument.volumeType & envelopeOn)) c.channelVolume = 0;
   c.updateFlags |= updateVolume | updatePanning;
 }
