@@ -195,8 +195,7 @@ try {
   check(tree.headings.includes("EDITORIAL") && tree.text.includes("Welcome to the twelfth issue of QUORVEL") &&
         tree.text.includes("THE RELEASE CHARTS OF THE TRACKER SCENE") && /ISSUE 12 +· +DECEMBER 2026/.test(tree.text) &&
         !art.test(tree.text),
-        `the accessibility tree holds page 1's heading and text, no block art (headings: ${tree.headings.join(", ")}; ` +
-        `text: ${JSON.stringify(tree.text.slice(0, 160))})`);
+        `the accessibility tree holds page 1's heading and text, no block art (headings: ${tree.headings.join(", ")})`);
   check(menuNames.every((name) => tree.buttons.includes(name)), `the accessibility tree holds the ten menu entries as buttons ` +
         `(${tree.buttons.filter((b) => b.startsWith("F")).join(", ")})`);
   const unseen = await page.evaluate(() => {
@@ -268,6 +267,18 @@ try {
   tree = await words();
   check(tree.headings.includes("GROUP STATISTICS") && tree.text.includes("ALDERVOX") && tree.text.includes("[dark] music disks"),
         `and the accessibility tree follows: page 2's heading and text, the bars' shades named (headings: ${tree.headings.join(", ")})`);
+  // The keyboard reaches the buttons too (Tab past the full screen button), each shown with a
+  // ring while it has the focus; Return on one is the button's, not the viewer's.
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Tab");
+  const menuFocus = await page.evaluate(() => {
+    const e = document.activeElement, r = e.getBoundingClientRect(), style = getComputedStyle(e);
+    return { name: e.textContent, width: r.width, ring: e.matches(":focus-visible") && style.outlineStyle !== "none" };
+  });
+  check(menuFocus.name === "F1 EDITORIAL" && menuFocus.width > 20 && menuFocus.ring,
+        `Tab past the full screen button reaches the menu button F1 EDITORIAL, shown with a ring (${JSON.stringify(menuFocus)})`);
+  await page.keyboard.press("Enter");
+  await shows("page1", "Return on it shows page 1");
 
   // Sound.
   s = await status();
