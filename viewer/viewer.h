@@ -35,6 +35,9 @@ struct MenuGeometry {
   int32_t width;
   int32_t entryHeight;
   int32_t tops[menuEntries];
+  // The entries' names as the interface picture shows them beside their keys ("F1"), for
+  // whatever names the menu in words (the browser page's buttons for screen readers).
+  std::string_view names[menuEntries];
 };
 
 struct TickerLine {
@@ -143,8 +146,12 @@ void drawVisibleLines(Viewer& viewer);
 constexpr BlendColor highlightColor = 0x6E1E3CF0;
 // The menu's entries in the interface picture, where handleMenu tests the pointer and
 // lights the entry under it. The tops of entries 1..11 keep the 11- and 12-pixel spacing
-// of the picture's lines.
-constexpr MenuGeometry issueMenu = {582, 200, 10, {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123}};
+// of the picture's lines. The names are read off the picture (interface.bmp).
+constexpr MenuGeometry issueMenu = {582, 200, 10, {8, 20, 32, 43, 54, 66, 77, 89, 100, 112, 123},
+                                    {"EDITORIAL", "GROUP STATISTICS", "MONTHLY CHART", "MONTHLY OVERVIEW",
+                                     "YEARLY STATISTICS", "YEARLY OVERVIEW", "ALL-TIME STATISTICS",
+                                     "ALL-TIME OVERVIEW", "GROUP OF THE MONTH", "GROUP OF THE YEAR",
+                                     "MUSIC ON/OFF"}};
 void handleMenu(Viewer& viewer);
 void handleButtons(Viewer& viewer);
 void handleKeys(Viewer& viewer);

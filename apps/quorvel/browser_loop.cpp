@@ -4,6 +4,7 @@
 // (main.cpp with Asyncify), so that the two can be measured against each other.
 #include <emscripten.h>
 
+#include "apps/quorvel/reader.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -19,6 +20,7 @@ void pass(void*) {
 }  // namespace
 
 int main() {
+  readerAttach(viewer);
   if (startViewer(viewer) != 0) return -1;
   // 0 frames a second: the browser's animation frames; the call returns at once.
   emscripten_set_main_loop_arg(pass, nullptr, 0, 0);

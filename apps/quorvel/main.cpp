@@ -19,6 +19,9 @@
 #include "platform/messages.h"
 #include "platform/version.h"
 #include "viewer/viewer.h"
+#ifdef __EMSCRIPTEN__
+#include "apps/quorvel/reader.h"
+#endif
 
 namespace {
 
@@ -189,6 +192,9 @@ int main(int argc, char** argv) {
   start.title = title.c_str();
   start.musicMode = manifest.music;
   start.say = say;
+#ifdef __EMSCRIPTEN__
+  readerAttach(viewer);  // the page's words for screen readers
+#endif
   int code = runViewer(viewer);
   if (code == -1)
     std::fprintf(stderr,

@@ -1,7 +1,9 @@
 // The page's side of the browser backend: the question dialog, the canvas and its scaling,
 // the page's key, mouse and visibility events queued for the message pump (window.cpp), the
 // audio context and the worklet node in which the music player runs (worklet.js, fed by
-// apps/quorvel/web_music.cpp). This file runs before the program starts. The page is one
+// apps/quorvel/web_music.cpp), and the issue in words for screen readers (the current
+// page's text, its heading and the menu as buttons, from apps/quorvel/reader.cpp). This
+// file runs before the program starts. The page is one
 // self-contained file: the worklet's code and the player's WebAssembly are in it as text
 // (the script elements quorvel-worklet and quorvel-player), so nothing is fetched and the
 // page works from any static host and from the file system.
@@ -31,6 +33,8 @@ var quorvelPage = (function () {
     driven: !!Module.quorvelDriven,
     answer: null,
     frames: 0,
+    readerPage: -1, // the page the words are of (0: none yet)
+    releases: [],   // keys pressed by a menu button: [virtual-key code, frame to release at]
     timing: {},     // milliseconds since the page started loading
   };
 
@@ -324,9 +328,10 @@ var quorvelPage = (function () {
     }
     // The keys go to the viewer wherever the focus is on the page (the canvas, the full
     // screen button, nothing): the keyboard alone reads the issue.
+    function buttonKey(e, vk) { return (vk === 13 || vk === 32) && e.target && e.target.closest && e.target.closest("#reader-menu"); }
     document.addEventListener("keydown", function (e) {
       var vk = virtualKey(e.code);
-      if (vk < 0) return;
+      if (vk < 0 || buttonKey(e, vk)) return;
       if (ownKey(vk)) e.preventDefault();
       page.held[vk] = true;
       queue(1, vk);
@@ -334,7 +339,7 @@ var quorvelPage = (function () {
     });
     document.addEventListener("keyup", function (e) {
       var vk = virtualKey(e.code);
-      if (vk < 0) return;
+      if (vk < 0 || buttonKey(e, vk)) return;
       if (ownKey(vk)) e.preventDefault();
       delete page.held[vk];
       queue(2, vk);
@@ -389,11 +394,53 @@ var quorvelPage = (function () {
 
   page.closeWindow = function () {
     page.canvas.hidden = true;
+    var reader = document.getElementById("reader");
+    if (reader) reader.hidden = true;
     document.getElementById("smooth").hidden = true;
     page.smooth = null;
     var closed = document.getElementById("closed");
     if (closed) closed.hidden = false;
     if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function () {});
+  };
+
+  // A key pressed for one frame, as a menu button of the words presses it: down now, up once
+  // a frame has read it (a press and release between two frames would not count).
+  page.pressKey = function (vk) {
+    queue(1, vk);
+    page.releases.push([vk, page.frames + 1]);
+  };
+
+  // The issue in words, brought up to date with the page the viewer shows: the heading (the
+  // menu entry's name, announced on a change), the text, and once the ten menu buttons,
+  // named as the picture names them, each pressing its F key.
+  page.updateReader = function () {
+    if (typeof _quorvelReaderPage !== "function") return;
+    var shown = _quorvelReaderPage();
+    if (shown === page.readerPage) return;
+    page.readerPage = shown;
+    var reader = document.getElementById("reader");
+    if (!reader) return;
+    var menu = document.getElementById("reader-menu");
+    if (!menu.firstChild) {
+      for (var n = 1; n <= 10; n++) {
+        var button = document.createElement("button");
+        button.type = "button";
+        button.textContent = "F" + n + " " + UTF8ToString(_quorvelReaderEntry(n));
+        button.onclick = (function (vk) { return function (e) { e.preventDefault(); page.pressKey(vk); }; })(111 + n);
+        menu.appendChild(button);
+      }
+    }
+    document.getElementById("reader-heading").textContent = shown ? UTF8ToString(_quorvelReaderEntry(shown)) : "";
+    var text = document.getElementById("reader-text");
+    text.textContent = "";
+    var words = shown ? UTF8ToString(_quorvelReaderText(shown)) : "";
+    words.split(/\n\n+/).forEach(function (paragraph) {
+      if (!paragraph.trim()) return;
+      var p = document.createElement("p");
+      p.textContent = paragraph.replace(/\n$/, "");
+      text.appendChild(p);
+    });
+    reader.hidden = false;
   };
 
   page.showPointer = function (show) { page.canvas.style.cursor = show ? "" : "none"; };
@@ -421,6 +468,8 @@ var quorvelPage = (function () {
     }
     if (!page.frames) page.timing.firstFrame = performance.now();
     page.frames++;
+    while (page.releases.length && page.releases[0][1] <= page.frames) queue(2, page.releases.shift()[0]);
+    page.updateReader();
   };
 
   // The canvas's top rows as R, G, B, A bytes, as shown.

@@ -4,7 +4,9 @@
 // within a second of it, the cover skipped with a click, and the canvas compared with the
 // native capture tool's frames of the same steps (page 1, F2, the menu); the audio context
 // running at 44100 Hz, the worklet's play position advancing, also with the page hidden
-// behind another tab, and its first 10 s of sound the native render's sample for sample.
+// behind another tab, and its first 10 s of sound the native render's sample for sample;
+// the accessibility tree holding the current page's heading and text and the menu's ten
+// buttons, one of which, clicked there, changes the page.
 // Prints the folder's size and the first-frame, frame-rate and CPU figures.
 //   node page_test.mjs SOURCE_DIR SITE_DIR NATIVE_CAPTURE NATIVE_XM [HIDDEN_SECONDS]
 // QUORVEL_WEB_SERVER is http (the default), serve-web or file. CHROMIUM names the browser
@@ -176,6 +178,31 @@ try {
   await sleep(50);
   await page.mouse.up();
   await shows("page1", "after the cover, the interface and page 1");
+  // The issue in words, as a screen reader finds it in the accessibility tree.
+  const axCdp = await page.createCDPSession();
+  const words = async () => {
+    const { nodes } = await axCdp.send("Accessibility.getFullAXTree");
+    const seen = nodes.filter((n) => !n.ignored);
+    const named = (role) => seen.filter((n) => n.role?.value === role).map((n) => n.name?.value || "");
+    return { nodes: seen, headings: named("heading"), buttons: named("button"),
+             text: seen.filter((n) => n.role?.value === "StaticText").map((n) => n.name?.value || "").join("\n") };
+  };
+  const menuNames = ["F1 EDITORIAL", "F2 GROUP STATISTICS", "F3 MONTHLY CHART", "F4 MONTHLY OVERVIEW", "F5 YEARLY STATISTICS",
+                     "F6 YEARLY OVERVIEW", "F7 ALL-TIME STATISTICS", "F8 ALL-TIME OVERVIEW", "F9 GROUP OF THE MONTH",
+                     "F10 GROUP OF THE YEAR"];
+  const art = /[\u2580-\u259f\u25a0]/;
+  let tree = await words();
+  check(tree.headings.includes("EDITORIAL") && tree.text.includes("Welcome to the twelfth issue of QUORVEL") &&
+        tree.text.includes("THE RELEASE CHARTS OF THE TRACKER SCENE") && /ISSUE 12 +· +DECEMBER 2026/.test(tree.text) &&
+        !art.test(tree.text),
+        `the accessibility tree holds page 1's heading and text, no block art (headings: ${tree.headings.join(", ")})`);
+  check(menuNames.every((name) => tree.buttons.includes(name)), `the accessibility tree holds the ten menu entries as buttons ` +
+        `(${tree.buttons.filter((b) => b.startsWith("F")).join(", ")})`);
+  const unseen = await page.evaluate(() => {
+    const r = document.querySelector("#reader .unseen").getBoundingClientRect();
+    return r.width <= 1 && r.height <= 1 && getComputedStyle(document.getElementById("reader")).display !== "none";
+  });
+  check(unseen, "the words are out of sight, not left out (no display: none)");
   // The browser's own actions for the viewer's keys are suppressed while the canvas has the
   // keyboard (seen by a listener after the page's own).
   await page.evaluate(() => {
@@ -221,12 +248,37 @@ try {
   check(focus.id === "fullscreen" && focus.ring && focus.shown, `Tab puts the focus on the full screen button, shown with a ring (${JSON.stringify(focus)})`);
   await page.keyboard.press("F3");
   await shows("page3", "then F3 shows page 3");
+  tree = await words();
+  check(tree.headings.includes("MONTHLY CHART") && tree.text.includes("THE DECEMBER 2026 CHART") &&
+        /1\. Nyvelle +1 +2 +4 +7 +18/.test(tree.text), `after F3 the accessibility tree holds page 3's heading and text ` +
+        `(headings: ${tree.headings.join(", ")})`);
   await page.keyboard.down("Shift");
   await page.keyboard.press("Tab");
   await page.keyboard.up("Shift");
   const refocused = await page.evaluate(() => [document.activeElement.id, document.activeElement.matches(":focus-visible"),
                                           getComputedStyle(document.activeElement).outlineStyle]);
   check(refocused[0] === "screen" && refocused[1] && refocused[2] !== "none", `Shift+Tab puts it back on the picture, with a ring (${refocused.join(", ")})`);
+  // A screen reader's click on a menu button: the node found in the tree, clicked there.
+  const second = tree.nodes.find((n) => n.role?.value === "button" && n.name?.value === "F2 GROUP STATISTICS");
+  const { object } = await axCdp.send("DOM.resolveNode", { backendNodeId: second.backendDOMNodeId });
+  await axCdp.send("Runtime.callFunctionOn", { objectId: object.objectId, functionDeclaration: "function () { this.click(); }" });
+  await shows("page2", "the menu button F2 GROUP STATISTICS, clicked in the accessibility tree, shows page 2");
+  await sleep(100);
+  tree = await words();
+  check(tree.headings.includes("GROUP STATISTICS") && tree.text.includes("ALDERVOX") && tree.text.includes("[dark] music disks"),
+        `and the accessibility tree follows: page 2's heading and text, the bars' shades named (headings: ${tree.headings.join(", ")})`);
+  // The keyboard reaches the buttons too (Tab past the full screen button), each shown with a
+  // ring while it has the focus; Return on one is the button's, not the viewer's.
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Tab");
+  const menuFocus = await page.evaluate(() => {
+    const e = document.activeElement, r = e.getBoundingClientRect(), style = getComputedStyle(e);
+    return { name: e.textContent, width: r.width, ring: e.matches(":focus-visible") && style.outlineStyle !== "none" };
+  });
+  check(menuFocus.name === "F1 EDITORIAL" && menuFocus.width > 20 && menuFocus.ring,
+        `Tab past the full screen button reaches the menu button F1 EDITORIAL, shown with a ring (${JSON.stringify(menuFocus)})`);
+  await page.keyboard.press("Enter");
+  await shows("page1", "Return on it shows page 1");
 
   // Sound.
   s = await status();
