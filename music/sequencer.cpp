@@ -212,7 +212,7 @@ void startPlayback(Song& song, Channel* channels, Voice* voices) {
     voices[i].index = uint32_t(i);
     voices[i].step = stepOne;
     voices[i].gainShift = song.mode == playTracker ? trackerGainShift : 0;
-    if (song.mode == playTracker) voices[i].rampSpan = song.fastTracker ? fastTrackerRampSpan : otherTrackerRampSpan;
+    if (song.mode == playTracker) voices[i].rampSpan = song.fastTracker || song.openMpt ? fastTrackerRampSpan : otherTrackerRampSpan;
   }
   song.speed = song.defaultTempo;
   song.globalVolume = 64;

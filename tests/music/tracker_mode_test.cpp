@@ -443,12 +443,13 @@ TEST(TrackerMode, WhereTheRulesDiffer) {
 }
 
 TEST(TrackerMode, EveryVoiceTakesTheModesScaleAndRamps) {
-  // The tracker ramps a volume change over 5 ms in FastTracker 2's modules, over 16 frames
-  // in others'; the viewer over its 128 frames whoever saved the module.
-  for (const char* tracker : {"FastTracker v2.00", "quorvel-xm"}) {
+  // The tracker ramps a volume change over 5 ms in FastTracker 2's and OpenMPT's modules
+  // (OpenMPT plays its XMs with FastTracker 2's ramp), over 16 frames in others'; the
+  // viewer over its 128 frames whoever saved the module.
+  for (const char* tracker : {"FastTracker v2.00", "OpenMPT 1.20.01.11", "quorvel-xm"}) {
     XmModule module = basicModule(2, 2);
     module.trackerName = tracker;
-    bool fastTracker = tracker[0] == 'F';
+    bool fastTracker = tracker[0] == 'F' || tracker[0] == 'O';
     for (PlaybackMode mode : {playViewer, playTracker}) {
       Machine m;
       ASSERT_TRUE(m.load(module, mode));
