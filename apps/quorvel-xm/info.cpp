@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "apps/quorvel-xm/module_names.h"
 #include "apps/quorvel-xm/song_file.h"
 
 int infoCommand(const Options& options) {
@@ -40,6 +41,7 @@ int infoCommand(const Options& options) {
       std::printf("duration:      unknown (no end within a million rows)\n");
     if (uint64_t missing = qxm_missing_bytes(song))
       std::printf("truncated:     at least %llu bytes missing\n", static_cast<unsigned long long>(missing));
+    printModuleNames(path, stdout);
     qxm_close(song);
     // Nothing more can be said where this could not be.
     if (!standardOutputWritten()) return exitFailure;
