@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,15 +72,20 @@ std::string nameAsUtf8(const uint8_t* name, int size) {
   return out;
 }
 
-}  // namespace
+struct Named {
+  std::string name;
+  std::vector<std::string> samples;
+};
 
-void printModuleNames(const char* path, std::FILE* out) {
+// The instrument list as far as the file can be walked.
+std::vector<Named> readNames(const char* path) {
+  std::vector<Named> names;
   std::FILE* file = std::fopen(path, "rb");
-  if (!file) return;
+  if (!file) return names;
   uint8_t header[80];
   if (!readAt(file, 0, header, sizeof header) || readLe(header + 58, 2) < 0x0104) {
     std::fclose(file);
-    return;
+    return names;
   }
   uint32_t patterns = readLe(header + 70, 2);
   uint32_t instruments = readLe(header + 72, 2);
@@ -88,30 +94,25 @@ void printModuleNames(const char* path, std::FILE* out) {
     uint8_t pattern[9];
     if (!readAt(file, at, pattern, sizeof pattern)) {
       std::fclose(file);
-      return;
+      return names;
     }
     at += uint64_t(readLe(pattern, 4)) + readLe(pattern + 7, 2);
   }
   // Walked as the player reads it: a sample count of one byte, each sample header 40 bytes
   // whatever the instrument says, 4-bit packed data as a 16-byte table and half a byte a value.
-  bool heading = false;
   for (uint32_t i = 0; i < instruments && i < 128; ++i) {
     uint8_t instrument[29];
     if (!readAt(file, at, instrument, sizeof instrument)) break;
     uint32_t size = readLe(instrument, 4);
     uint32_t samples = instrument[27];
     if (samples > 16) break;  // the player refuses such an instrument
-    if (!heading) std::fprintf(out, "names:\n");
-    heading = true;
-    std::string name = nameAsUtf8(instrument + 4, 22);
-    std::fprintf(out, "  %02X%s%s\n", i + 1, name.empty() ? "" : "  ", name.c_str());
+    names.push_back(Named{nameAsUtf8(instrument + 4, 22), {}});
     at += size;
     uint64_t data = 0;
     for (uint32_t s = 0; s < samples; ++s) {
       uint8_t sample[40];
       if (!readAt(file, at, sample, sizeof sample)) break;
-      std::string sampleName = nameAsUtf8(sample + 18, 22);
-      std::fprintf(out, "    %X%s%s\n", s, sampleName.empty() ? "" : " ", sampleName.c_str());
+      names.back().samples.push_back(nameAsUtf8(sample + 18, 22));
       uint64_t length = readLe(sample, 4);
       bool packed = sample[17] == 0xAD && !(sample[14] & 0x10);
       data += packed ? 16 + (length + 1) / 2 : length;
@@ -120,4 +121,50 @@ void printModuleNames(const char* path, std::FILE* out) {
     at += data;
   }
   std::fclose(file);
+  return names;
+}
+
+}  // namespace
+
+void printModuleNames(const char* path, std::FILE* out) {
+  std::vector<Named> names = readNames(path);
+  if (!names.empty()) std::fprintf(out, "names:\n");
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i].name;
+    std::fprintf(out, "  %02X%s%s\n", unsigned(i + 1), name.empty() ? "" : "  ", name.c_str());
+    for (size_t s = 0; s < names[i].samples.size(); ++s) {
+      const std::string& sample = names[i].samples[s];
+      std::fprintf(out, "    %X%s%s\n", unsigned(s), sample.empty() ? "" : " ", sample.c_str());
+    }
+  }
+}
+
+void printModuleNamesJson(const char* path, std::FILE* out) {
+  std::vector<Named> names = readNames(path);
+  std::fprintf(out, ",\"names\":[");
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::fprintf(out, "%s{\"instrument\":", i ? "," : "");
+    printJsonString(names[i].name.c_str(), out);
+    std::fprintf(out, ",\"samples\":[");
+    for (size_t s = 0; s < names[i].samples.size(); ++s) {
+      if (s) std::fputc(',', out);
+      printJsonString(names[i].samples[s].c_str(), out);
+    }
+    std::fprintf(out, "]}");
+  }
+  std::fprintf(out, "]");
+}
+
+void printJsonString(const char* text, std::FILE* out) {
+  std::fputc('"', out);
+  for (const char* c = text; *c; ++c) {
+    unsigned char b = static_cast<unsigned char>(*c);
+    if (b == '"' || b == '\\')
+      std::fprintf(out, "\\%c", b);
+    else if (b < 0x20 || b == 0x7F)
+      std::fprintf(out, "\\u%04x", b);
+    else
+      std::fputc(b, out);
+  }
+  std::fputc('"', out);
 }

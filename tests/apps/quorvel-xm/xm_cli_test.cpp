@@ -175,6 +175,17 @@ TEST_F(XmCli, InfoListsTheInstrumentAndSampleNames) {
                                              "    1\n"))
       << r.output;
   EXPECT_EQ(std::string::npos, r.output.find('\x01')) << r.output;
+
+  // --json: one line a file, the names with their samples, the title's quote escaped.
+  module.title = "say \"hi\"";
+  Outcome json = run("info --json " + write(module, "json.xm"));
+  ASSERT_EQ(0, json.status) << json.output;
+  EXPECT_NE(std::string::npos, json.output.find("\"title\":\"say \\\"hi\\\"\",\"channels\":2,")) << json.output;
+  EXPECT_NE(std::string::npos,
+            json.output.find(",\"names\":[{\"instrument\":\"greetings to all\",\"samples\":[\"caf\u00e9 \u00b7 "
+                             "\u2591\u2588\",\"\"]},{\"instrument\":\"by a musician\",\"samples\":[]},"
+                             "{\"instrument\":\"last one\",\"samples\":[\"caf\u00e9 \u00b7 \u2591\u2588\",\"\"]}]}\n"))
+      << json.output;
 }
 
 // By default the render ends where the song first comes back to a position it has played:
@@ -348,7 +359,8 @@ TEST_F(XmCli, CommandLineTable) {
       {"--bogus " + good, 2, "unknown option --bogus"},
       {"--mode piano " + good, 2, "--mode wants viewer or tracker, not \"piano\""},
       {"info --mode viewer --mode viewer " + good, 2, "--mode given more than once"},
-      {"info --loop 2 " + good, 2, "info takes only --mode"},
+      {"info --loop 2 " + good, 2, "info takes only --mode and --json"},
+      {"render --json -o " + out + " " + good, 2, "--json is for info"},
       {"play --rate 48000 " + good, 2, "--rate is for render"},
       {"info -o " + out + " " + good, 2, "-o is for render"},
       {"info", 2, "no file given"},
