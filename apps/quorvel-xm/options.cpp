@@ -27,7 +27,7 @@ void usageLines(FILE* to) {
                "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] [--stereo P] [--gain DB]\n"
                "                  [--interp I] [--format F] [--mono] [--force] FILE -o OUT.wav|OUT.flac|OUT.raw\n"
                "       %s render FILE OUT.wav [--seconds S] [--force]\n"
-               "       %s info [--mode M] FILE...\n"
+               "       %s info [--mode M] [--json] FILE...\n"
                "       %s trace [--mode M] [--ticks N | --seconds S] [--channel C] FILE\n",
                program, program, program, program, program);
 }
@@ -41,7 +41,8 @@ void help() {
       "         Keys: space pause, left/right seek 10 s, n/p next/previous file, +/- volume, q quit.\n"
       "render   writes FILE once through (or S seconds) as a sound file: WAV, FLAC or raw PCM by\n"
       "         OUT's extension (standard output: WAV), 16-bit stereo unless --format or --mono.\n"
-      "info     prints the format, title, channels, patterns, instruments, samples and length.\n"
+      "info     prints the format, title, channels, patterns, instruments, samples and length,\n"
+      "         then the instrument and sample names (where musicians leave their messages).\n"
       "trace    prints the player's state at each tick of FILE once through (or N ticks, or S\n"
       "         seconds): a line of the order, pattern, row, tick and tempo, then a line a\n"
       "         channel: the cell, note, instrument, period and frequency, volume, panning,\n"
@@ -49,6 +50,7 @@ void help() {
       "\n"
       "  -o, --output OUT    render into OUT; - is standard output\n"
       "      --force         render: replace OUT when it exists (an input never)\n"
+      "      --json          info: one JSON object a file, on one line, for scripts\n"
       "      --format F      render: s16 (the default), s24 or f32 (float; not in FLAC)\n"
       "      --mono          render: one channel, the two mixed\n"
       "      --interp I      none, linear (the default), cubic or sinc (8-tap windowed sinc)\n"
@@ -114,6 +116,7 @@ enum OptionCode {
   optionTicks,
   optionChannel,
   optionForce,
+  optionJson,
   optionFormat,
   optionMono,
   optionStereo,
@@ -190,6 +193,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
       {"mode", required_argument, nullptr, optionMode},   {"help", no_argument, nullptr, 'h'},
       {"ticks", required_argument, nullptr, optionTicks}, {"channel", required_argument, nullptr, optionChannel},
       {"force", no_argument, nullptr, optionForce},
+      {"json", no_argument, nullptr, optionJson},
       {"format", required_argument, nullptr, optionFormat}, {"mono", no_argument, nullptr, optionMono},
       {"stereo", required_argument, nullptr, optionStereo}, {"gain", required_argument, nullptr, optionGain},
       {"interp", required_argument, nullptr, optionInterp},
@@ -270,6 +274,9 @@ int readCommandLine(int argc, char** argv, Options* options) {
       case optionForce:
         o.force = true;
         break;
+      case optionJson:
+        o.json = true;
+        break;
       case optionFormat:
         if (formatGiven) return usageError("--format given more than once");
         if (std::strcmp(optarg, "s16") == 0)
@@ -326,6 +333,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
 
   if (o.command != commandRender && (formatGiven || o.format.channels == 1))
     return usageError("--format and --mono are for render");
+  if (o.command != commandInfo && o.json) return usageError("--json is for info");
   if (o.command != commandTrace && (o.ticks > 0 || o.channel > 0))
     return usageError("--ticks and --channel are for trace");
   if (o.command == commandRender) {
@@ -352,7 +360,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
   if (o.rateGiven) return usageError("--rate is for render (the sound device plays 44100 Hz)");
   if (o.command == commandInfo) {
     if (startGiven || o.seconds > 0 || loopGiven || o.forever || stereoGiven || gainGiven || interpGiven)
-      return usageError("info takes only --mode");
+      return usageError("info takes only --mode and --json");
     return -1;
   }
   // play, named or not: a first word that is neither a command nor a file is a mistyped command.

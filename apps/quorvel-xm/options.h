@@ -21,6 +21,7 @@ struct Options {
   Command command = commandPlay;
   const char* output = nullptr;  // -o
   bool force = false;            // --force: an existing file may be replaced
+  bool json = false;             // --json: info as one JSON object a file
   SoundFormat format;            // the output's extension, --format and --mono
   int interpolation = QXM_INTERP_LINEAR;  // --interp
   double stereo = 100;           // --stereo PERCENT

@@ -147,6 +147,47 @@ TEST_F(XmCli, InfoDescribesTheModule) {
   EXPECT_NE(std::string::npos, issue.output.find("duration:      0")) << issue.output;
 }
 
+// The names are where musicians leave their greetings: listed as a tracker numbers them,
+// code page 437 shown as UTF-8, control bytes as a dot and never raw, trailing spaces gone.
+TEST_F(XmCli, InfoListsTheInstrumentAndSampleNames) {
+  XmModule module = toneModule(2, 4);  // two patterns to skip before the instruments
+  module.instruments[0].name = "greetings to all  ";
+  module.instruments[0].samples[0].name = "caf\x82 \x01 \xB0\xDB";  // é, a control byte, a shade and a block
+  XmSample second = module.instruments[0].samples[0];
+  second.name = "";
+  second.packing = xmPacking4Bit;  // its data is shorter than its length says
+  module.instruments[0].samples.push_back(second);
+  XmInstrument empty;
+  empty.name = "by a musician";
+  module.instruments.push_back(empty);
+  XmInstrument third = module.instruments[0];
+  third.name = "last one";
+  module.instruments.push_back(third);
+  Outcome r = run("info " + write(module, "names.xm"));
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("names:\n"
+                                             "  01  greetings to all\n"
+                                             "    0 caf\u00e9 \u00b7 \u2591\u2588\n"
+                                             "    1\n"
+                                             "  02  by a musician\n"
+                                             "  03  last one\n"
+                                             "    0 caf\u00e9 \u00b7 \u2591\u2588\n"
+                                             "    1\n"))
+      << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find('\x01')) << r.output;
+
+  // --json: one line a file, the names with their samples, the title's quote escaped.
+  module.title = "say \"hi\"";
+  Outcome json = run("info --json " + write(module, "json.xm"));
+  ASSERT_EQ(0, json.status) << json.output;
+  EXPECT_NE(std::string::npos, json.output.find("\"title\":\"say \\\"hi\\\"\",\"channels\":2,")) << json.output;
+  EXPECT_NE(std::string::npos,
+            json.output.find(",\"names\":[{\"instrument\":\"greetings to all\",\"samples\":[\"caf\u00e9 \u00b7 "
+                             "\u2591\u2588\",\"\"]},{\"instrument\":\"by a musician\",\"samples\":[]},"
+                             "{\"instrument\":\"last one\",\"samples\":[\"caf\u00e9 \u00b7 \u2591\u2588\",\"\"]}]}\n"))
+      << json.output;
+}
+
 // By default the render ends where the song first comes back to a position it has played:
 // its wrap to the restart position, or a jump back.
 TEST_F(XmCli, RenderPlaysTheSongOnceThrough) {
@@ -318,7 +359,8 @@ TEST_F(XmCli, CommandLineTable) {
       {"--bogus " + good, 2, "unknown option --bogus"},
       {"--mode piano " + good, 2, "--mode wants viewer or tracker, not \"piano\""},
       {"info --mode viewer --mode viewer " + good, 2, "--mode given more than once"},
-      {"info --loop 2 " + good, 2, "info takes only --mode"},
+      {"info --loop 2 " + good, 2, "info takes only --mode and --json"},
+      {"render --json -o " + out + " " + good, 2, "--json is for info"},
       {"play --rate 48000 " + good, 2, "--rate is for render"},
       {"info -o " + out + " " + good, 2, "-o is for render"},
       {"info", 2, "no file given"},
