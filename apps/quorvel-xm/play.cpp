@@ -283,6 +283,7 @@ void suspend(PlayState& state) {
   statusLineSuspend(state.status);
   terminalSuspend();
   statusLineContinue(state.status);
+  refill(state);
   if (!state.paused) audioResume();
 }
 
@@ -302,7 +303,9 @@ int playCommand(const Options& options) {
   }
   statusLineBegin(state->status);
   while (!stopSignal && !state->quit) {
-    if (!state->paused) refill(*state);
+    // Topped up while paused too: the position stands still then, and a device that reads
+    // ahead as it restarts (WinMM fills its own buffer at once) finds the ring full.
+    refill(*state);
     showStatus(*state);
     if (audioBytesPlayed() / audioBytesPerFrame >= state->endFrame) break;
     if (terminalSuspendAsked()) suspend(*state);

@@ -245,9 +245,9 @@ check "space again plays on" test "$resumed" = yes
 check "q stops play with exit code 0 (got $code)" test "$code" = 0
 check "the status line shows the song's time, its length, the order and the row" \
   sh -c "sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' '$work/keys.log' | grep -q '/02:09.8.*ord.*row'"
-# On a loaded machine wine's WinMM has been seen, now and then, to play a few hundred frames
-# of a ring block from one turn of the ring earlier just after the pause, then the right
-# sound on; the run is made once more before the recording is judged.
+# wine's WinMM takes the ring in bursts of up to 200 ms, so on a loaded machine a play loop
+# that wakes late can still miss a block (an underrun: a ring block from one turn earlier is
+# played); the run is made once more before the recording is judged.
 if ! pause_lost_nothing; then
   echo "  the recording parted from the render; the pause is played once more"
   keys_run
