@@ -185,7 +185,9 @@ bool restartAt(PlayState& state, int file, double seconds, int direction) {
   } else {
     if (!audioOpen()) {
       statusLineClear(state.status);
-      std::fprintf(stderr, "%s: no sound device could be opened (44100 Hz, 16-bit, stereo)\n", program);
+      const char* why = audioTrouble();  // a sound server or a card missing, say
+      std::fprintf(stderr, "%s: no sound device could be opened (44100 Hz, 16-bit, stereo)%s%s\n", program,
+                   why[0] ? ": " : "", why);
       state.noDevice = true;
       qxm_close(song);
       return false;

@@ -1006,6 +1006,8 @@ TEST_F(XmCli, PlayWithoutASoundDevice) {
   Outcome r = run("play " + write(toneModule(1, 8), "m.xm"), "SDL_AUDIODRIVER=no-such-driver");
   EXPECT_EQ(3, r.status) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("no sound device")) << r.output;
+  // and why, in the words the viewer uses
+  EXPECT_NE(std::string::npos, r.output.find("stereo): ")) << r.output;
 }
 
 // SDL's dummy driver plays at about real time; Ctrl-C ends the program normally.
