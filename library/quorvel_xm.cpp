@@ -103,6 +103,7 @@ uint64_t passFrames(qxm_song* song, int passes) {
   if (passes == 1) return song->firstPass;
   Player* walker = offlineCreate();
   if (!walker) return forever;
+  walker->tempoFactor = song->player->tempoFactor;
   uint64_t sum = forever;
   if (offlineLoad(*walker, song->bytes, song->size, sourceMemory, playbackMode(song->mode)) == moduleLoaded) {
     SongPass first = walkSongPass(walker->song, walker->channels, walker->voices);
@@ -141,6 +142,21 @@ uint64_t loopFrames(qxm_song* song) {
 // Frames at 44100 Hz as frames at the output rate, rounded down, without overflow.
 uint64_t atOutputRate(uint64_t frames, uint32_t rate) {
   return frames / QXM_RATE_NATIVE * rate + frames % QXM_RATE_NATIVE * rate / QXM_RATE_NATIVE;
+}
+
+// The lengths at the player's tempo factor: the first pass walked on the song's own player,
+// which stands at the song's start and is loaded afresh after, the loop to be walked again
+// when asked for, the passes set.
+void measure(qxm_song* song) {
+  Player* player = song->player;
+  SongPass pass = walkSongPass(player->song, player->channels, player->voices);
+  song->firstPass = pass.ended ? pass.frames : 0;
+  int32_t divisor = player->outputDivisor.load();
+  reload(song, nullptr);
+  player->outputDivisor.store(divisor);
+  song->loop = 0;
+  song->loopWalked = false;
+  song->total = passFrames(song, song->passes);
 }
 
 qxm_song* openBytes(uint8_t* bytes, uint32_t size, int mode, int rate, int* status) {
@@ -200,11 +216,8 @@ qxm_song* openBytes(uint8_t* bytes, uint32_t size, int mode, int rate, int* stat
     if (bytes[i] >= 0x20 && bytes[i] < 0x7F) song->info.tracker[named++] = char(bytes[i]);
   while (named > 0 && song->info.tracker[named - 1] == ' ') --named;
   song->info.tracker[named] = 0;
-  SongPass pass = walkSongPass(player->song, player->channels, player->voices);
-  song->firstPass = pass.ended ? pass.frames : 0;
-  reload(song, nullptr);
   song->passes = 1;
-  song->total = passFrames(song, 1);
+  measure(song);
   return song;
 }
 
@@ -482,6 +495,30 @@ int qxm_set_gain(qxm_song* song, double decibels) {
   if (!song || !(decibels >= QXM_GAIN_MIN && decibels <= QXM_GAIN_MAX)) return QXM_BAD_ARGUMENT;
   song->gain = float(std::pow(10.0, decibels / 20));
   song->shaped = song->separation != 1.0f || song->gain != 1.0f;
+  return QXM_OK;
+}
+
+int qxm_set_tempo(qxm_song* song, double factor) {
+  if (!song || !(factor >= QXM_TEMPO_MIN && factor <= QXM_TEMPO_MAX)) return QXM_BAD_ARGUMENT;
+  Player& player = *song->player;
+  double was = player.tempoFactor > 0 ? player.tempoFactor : 1;
+  if (factor == was) return QXM_OK;
+  // The same time in the song: the seconds heard so far at the old factor, at the new one.
+  double at = qxm_position(song) * was / factor;
+  player.tempoFactor = factor;
+  int32_t divisor = player.outputDivisor.load();
+  reload(song, nullptr);
+  player.outputDivisor.store(divisor);
+  measure(song);
+  if (qxm_seek(song, at) == QXM_OUT_OF_RANGE) qxm_seek(song, 0);
+  return QXM_OK;
+}
+
+int qxm_set_pitch(qxm_song* song, double factor) {
+  if (!song || !(factor >= QXM_PITCH_MIN && factor <= QXM_PITCH_MAX)) return QXM_BAD_ARGUMENT;
+  // Every row sets each channel's pitch afresh: the factor is heard from the next one on.
+  song->player->pitchFactor = factor;
+  song->player->song.pitchFactor = factor;
   return QXM_OK;
 }
 

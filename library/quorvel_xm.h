@@ -39,7 +39,8 @@ enum qxm_status {
   QXM_DAMAGED,          /* the loader refused the module (damaged, or too much memory) */
   QXM_NO_MEMORY,
   QXM_BAD_ARGUMENT,     /* a null pointer, a rate outside 8000..192000, an unknown mode,
-                           a pass count outside 0..QXM_PASSES_MAX, a time that is NaN */
+                           a pass count outside 0..QXM_PASSES_MAX, a time that is NaN, a
+                           setting outside its range */
   QXM_TOO_LARGE,        /* a file too large to be a module */
   QXM_PAST_END,         /* qxm_seek: the time is past the end; playing stands at the end */
   QXM_OUT_OF_RANGE      /* qxm_seek: the time is further than a seek goes; nothing moved */
@@ -110,6 +111,26 @@ QXM_API int qxm_set_gain(qxm_song* song, double decibels);
 #define QXM_INTERP_CUBIC 2
 #define QXM_INTERP_SINC 3
 QXM_API int qxm_set_interpolation(qxm_song* song, int interpolation);
+/* Tempo: a factor on the song's speed, QXM_TEMPO_MIN..QXM_TEMPO_MAX (1, the default, as
+ * written; 2 twice as fast, 0.5 half as fast), its pitch unchanged: every tick lasts
+ * 110250 / (BPM x factor) frames at 44100 Hz, rounded down as at the factor 1, so rows,
+ * envelopes and effects all run at the new speed. Times count the frames rendered: the
+ * length, the position and qxm_seek are the song's at the factor (twice as fast, half as
+ * long). Set while the song plays, it goes on from the same time in the song (the position
+ * scaled by the old factor over the new, gone to as qxm_seek goes; back to the start where
+ * that seek is out of range), the lengths walked afresh. Returns QXM_OK, or QXM_BAD_ARGUMENT
+ * for a null song or a factor outside the range or NaN (nothing changes then).
+ * Pitch: a factor on every voice's frequency, QXM_PITCH_MIN..QXM_PITCH_MAX (1, the default,
+ * as written; 2 an octave up, 2^(n/12) n semitones), the tempo unchanged. Every row sets the
+ * channels' pitch afresh, so a factor set while the song plays is heard from the next row
+ * on (and after the frames already made, up to a block). Returns as qxm_set_tempo. At 1
+ * both leave the output the player's to the bit. */
+#define QXM_TEMPO_MIN 0.25
+#define QXM_TEMPO_MAX 4.0
+#define QXM_PITCH_MIN 0.25
+#define QXM_PITCH_MAX 4.0
+QXM_API int qxm_set_tempo(qxm_song* song, double factor);
+QXM_API int qxm_set_pitch(qxm_song* song, double factor);
 /* Output volume 0..64 (64, the default, is unity), as the player's own volume control. */
 QXM_API void qxm_set_volume(qxm_song* song, int volume);
 /* Goes to the given time, in seconds from the start (below 0: the start). The song is

@@ -134,10 +134,10 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
   if (channel.updateFlags & updatePitch) {
     if (tracker) {
       uint64_t step = trackerPeriodStep(song, channel.period, channel.periodOffset);
-      if (step != 0) voice.step = step;
+      if (step != 0) voice.step = pitchedStep(song, step);
     } else {
       int32_t frequency = periodFrequency(song, channel.period, channel.periodOffset);
-      if (frequency != 0) voice.step = stepForFrequency(frequency);
+      if (frequency != 0) voice.step = pitchedStep(song, stepForFrequency(frequency));
     }
   }
 }

@@ -39,6 +39,8 @@ ModuleLoad offlineLoad(Player& player, const void* reference, uint32_t size, int
       openModule(player.song, player.songTitle, &player.songArena, reference, size, sourceKind, mode, bytes);
   if (result != moduleLoaded) return result;
   player.outputDivisor.store(unityDivisor);
+  player.song.tempoFactor = player.tempoFactor;
+  player.song.pitchFactor = player.pitchFactor;
   startPlayback(player.song, player.channels, player.voices);
   return moduleLoaded;
 }

@@ -15,7 +15,8 @@ Player* offlineCreate();
 void offlineRelease(Player* player);
 
 // Loads the module (sourceKind and reference as for musicStart) and sets up the start of
-// the song at unity volume, exactly as musicStart does. Nothing is rendered yet. Whatever
+// the song at unity volume, exactly as musicStart does, with the player's tempo and pitch
+// factors (none in a cleared record). Nothing is rendered yet. Whatever
 // the record held before is released first. The mode is the rules the song plays by;
 // bytes, when given, tells how whole the source was (openModule).
 ModuleLoad offlineLoad(Player& player, const void* reference, uint32_t size, int32_t sourceKind,

@@ -65,6 +65,8 @@ struct Player {
   TickObserver tickObserver;            // null but in an offline trace; set before rendering
   void* tickContext;                    // handed to tickObserver
   int32_t interpolation;                // an Interpolation; 0, linear, but where a player asks
+  double tempoFactor;                   // what offlineLoad gives the song (Song's own); 0 and
+  double pitchFactor;                   // 1 play it as written
 };
 static_assert(sizeof(Player::outputRing) == audioLoopBytes, "the ring is the device's whole loop");
 

@@ -125,6 +125,11 @@ struct Song {
   bool fastTracker;         // tracker's rules: a module FastTracker 2 saved (its pan law
                             // and its volume ramps)
   bool openMpt;             // tracker's rules: a module OpenMPT saved (its X6y fine delay)
+  // A musician's factors, set after the load (0 there, as every loaded song has them): on
+  // the tick rate (samplesPerTick divided by it) and on every voice's playback step. 0 and 1
+  // play the song as written, bit for bit.
+  double tempoFactor;
+  double pitchFactor;
 };
 
 constexpr uint16_t songLinearFlag = 0x0001;
@@ -132,5 +137,9 @@ constexpr uint16_t songLinearFlag = 0x0001;
 // Every field 0 and no data: played where a keymap names no sample, and ends at once.
 extern const Sample silentSample;
 
-// The tick length for a BPM: samplesPerTick = 110250 / BPM output frames (BPM 0 counts as 1).
+// The tick length for a BPM: samplesPerTick = 110250 / BPM output frames (BPM 0 counts as 1),
+// or with a tempo factor 110250 / (BPM x factor), rounded down as well (at least 1).
 void setBpm(Song& song, int32_t bpm);
+// A voice's playback step (32.32) with the song's pitch factor on it: the step itself where
+// there is none, else the product rounded down (at least the smallest step).
+uint64_t pitchedStep(const Song& song, uint64_t step);

@@ -67,7 +67,9 @@ int infoCommand(const Options& options) {
     std::printf("tempo:         %d ticks a row, %d BPM\n", info.tempo, info.bpm);
     std::printf("frequencies:   %s\n", info.linear ? "linear" : "Amiga");
     std::printf("mode:          %s\n", qxm_mode(song) == QXM_MODE_VIEWER ? "viewer" : "tracker");
-    if (length >= 0)
+    if (length >= 0 && options.tempo != 1)
+      std::printf("duration:      %s at --tempo %g\n", duration, options.tempo);
+    else if (length >= 0)
       std::printf("duration:      %s\n", duration);
     else
       std::printf("duration:      unknown (no end within a million rows)\n");

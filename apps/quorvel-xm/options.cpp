@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "music/portable_math.h"
 #include "platform/error_text.h"
 #include "platform/file.h"
 #include "platform/version.h"
@@ -23,11 +24,12 @@ namespace {
 void usageLines(FILE* to) {
   std::fprintf(to,
                "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] [--stereo P] [--gain DB]\n"
-               "                  [--interp I] FILE...\n"
+               "                  [--interp I] [--tempo F] [--pitch F|Nst] FILE...\n"
                "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] [--stereo P] [--gain DB]\n"
-               "                  [--interp I] [--format F] [--mono] [--force] FILE -o OUT.wav|OUT.flac|OUT.raw\n"
+               "                  [--interp I] [--tempo F] [--pitch F|Nst] [--format F] [--mono] [--force]\n"
+               "                  FILE -o OUT.wav|OUT.flac|OUT.raw\n"
                "       %s render FILE OUT.wav [--seconds S] [--force]\n"
-               "       %s info [--mode M] [--json] FILE...\n"
+               "       %s info [--mode M] [--tempo F] [--json] FILE...\n"
                "       %s trace [--mode M] [--ticks N | --seconds S] [--channel C] FILE\n",
                program, program, program, program, program);
 }
@@ -56,6 +58,11 @@ void help() {
       "      --interp I      none, linear (the default), cubic or sinc (8-tap windowed sinc)\n"
       "      --stereo P      stereo separation, 0 (both channels the same) to 200 %% (default 100)\n"
       "      --gain DB       gain in decibels, -96 to 24 (default 0)\n"
+      "      --tempo F       the song F times as fast, 0.25 to 4 (default 1), its pitch kept;\n"
+      "                      every time (--start, --seconds, the length, the status line) is\n"
+      "                      the seconds heard at that tempo\n"
+      "      --pitch F       every note F times its frequency, 0.25 to 4 (default 1), the tempo\n"
+      "                      kept; or Nst, N semitones from -24st to +24st (12st = 2)\n"
       "      --start S       begin S seconds into the song\n"
       "      --seconds S     play or render S seconds (the song repeats as needed)\n"
       "      --rate HZ       render at HZ, 8000 to 192000 (default 44100, the player's own)\n"
@@ -121,13 +128,37 @@ enum OptionCode {
   optionMono,
   optionStereo,
   optionGain,
-  optionInterp
+  optionInterp,
+  optionTempo,
+  optionPitch
 };
 
 bool sameWord(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
     if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
   return *a == *b;
+}
+
+// The widest --pitch in semitones: two octaves, the factor's range.
+constexpr int mostSemitones = 24;
+
+// --pitch: a factor, or a number of semitones written with "st" after it (-3st, +12st,
+// 0.5st), the factor 2^(N / 12).
+bool parsePitch(const char* text, double* factor) {
+  size_t length = std::strlen(text);
+  if (length > 2 && sameWord(text + length - 2, "st")) {
+    char number[32];
+    if (length - 2 >= sizeof number) return false;
+    std::memcpy(number, text, length - 2);
+    number[length - 2] = 0;
+    double semitones = 0;
+    if (!parseNumber(number, -mostSemitones, mostSemitones, &semitones)) return false;
+    *factor = portableExp2(semitones / 12);  // the same factor on every build
+    if (*factor < QXM_PITCH_MIN) *factor = QXM_PITCH_MIN;  // -24st to the last bit
+    if (*factor > QXM_PITCH_MAX) *factor = QXM_PITCH_MAX;
+    return true;
+  }
+  return parseNumber(text, QXM_PITCH_MIN, QXM_PITCH_MAX, factor);
 }
 
 // The extension of a file's name (after its last dot), or null when it has none.
@@ -197,6 +228,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
       {"format", required_argument, nullptr, optionFormat}, {"mono", no_argument, nullptr, optionMono},
       {"stereo", required_argument, nullptr, optionStereo}, {"gain", required_argument, nullptr, optionGain},
       {"interp", required_argument, nullptr, optionInterp},
+      {"tempo", required_argument, nullptr, optionTempo}, {"pitch", required_argument, nullptr, optionPitch},
       {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0}};
   // getopt_long sees the words after the command, the command standing in for the name.
   char** args = argv + first - 1;
@@ -204,7 +236,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
   opterr = 0;
   optind = 1;
   bool startGiven = false, loopGiven = false, formatGiven = false, stereoGiven = false, gainGiven = false,
-       interpGiven = false;
+       interpGiven = false, tempoGiven = false, pitchGiven = false;
   for (;;) {
     int code = getopt_long(count, args, ":o:hV", longOptions, nullptr);
     if (code == -1) break;
@@ -319,6 +351,19 @@ int readCommandLine(int argc, char** argv, Options* options) {
           return usageError("--gain wants decibels from %d to %d, not \"%s\"", QXM_GAIN_MIN, QXM_GAIN_MAX, optarg);
         gainGiven = true;
         break;
+      case optionTempo:
+        if (tempoGiven) return usageError("--tempo given more than once");
+        if (!parseNumber(optarg, QXM_TEMPO_MIN, QXM_TEMPO_MAX, &o.tempo))
+          return usageError("--tempo wants a factor from %g to %g, not \"%s\"", QXM_TEMPO_MIN, QXM_TEMPO_MAX, optarg);
+        tempoGiven = true;
+        break;
+      case optionPitch:
+        if (pitchGiven) return usageError("--pitch given more than once");
+        if (!parsePitch(optarg, &o.pitch))
+          return usageError("--pitch wants a factor from %g to %g or semitones from -%dst to +%dst, not \"%s\"",
+                            QXM_PITCH_MIN, QXM_PITCH_MAX, mostSemitones, mostSemitones, optarg);
+        pitchGiven = true;
+        break;
       case ':':
         return usageError("%s wants a value", args[optind - 1]);
       default:
@@ -350,7 +395,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
   if (o.command == commandTrace) {
     if (o.fileCount != 1) return usageError("trace takes one FILE");
     if (o.output || o.force || o.rateGiven || startGiven || loopGiven || o.forever || stereoGiven || gainGiven ||
-        interpGiven)
+        interpGiven || tempoGiven || pitchGiven)
       return usageError("trace takes only --mode, --ticks, --seconds and --channel");
     if (o.ticks > 0 && o.seconds > 0) return usageError("trace takes --ticks or --seconds, not both");
     return -1;
@@ -359,8 +404,8 @@ int readCommandLine(int argc, char** argv, Options* options) {
   if (o.force) return usageError("--force is for render");
   if (o.rateGiven) return usageError("--rate is for render (the sound device plays 44100 Hz)");
   if (o.command == commandInfo) {
-    if (startGiven || o.seconds > 0 || loopGiven || o.forever || stereoGiven || gainGiven || interpGiven)
-      return usageError("info takes only --mode and --json");
+    if (startGiven || o.seconds > 0 || loopGiven || o.forever || stereoGiven || gainGiven || interpGiven || pitchGiven)
+      return usageError("info takes only --mode, --tempo and --json");
     return -1;
   }
   // play, named or not: a first word that is neither a command nor a file is a mistyped command.

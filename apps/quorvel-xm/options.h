@@ -26,6 +26,8 @@ struct Options {
   int interpolation = QXM_INTERP_LINEAR;  // --interp
   double stereo = 100;           // --stereo PERCENT
   double gain = 0;               // --gain DB
+  double tempo = 1;              // --tempo FACTOR
+  double pitch = 1;              // --pitch FACTOR, or N semitones given as Nst
   double start = 0;              // --start
   double seconds = 0;            // --seconds; 0 = not given
   int rate = QXM_RATE_NATIVE;

@@ -35,6 +35,9 @@ qxm_song* openSong(const char* path, const Options& options) {
   if (uint64_t missing = qxm_missing_bytes(song))
     std::fprintf(stderr, "%s: %s is truncated: at least %llu bytes are missing; they play as silence\n", program, path,
                  static_cast<unsigned long long>(missing));
+  // The tempo first: the lengths of the passes are walked at it.
+  qxm_set_tempo(song, options.tempo);
+  qxm_set_pitch(song, options.pitch);
   if (options.forever)
     qxm_set_passes(song, 0);
   else

@@ -6,7 +6,7 @@
 #include "apps/quorvel-xm/options.h"
 #include "library/quorvel_xm.h"
 
-// Opens one file with the options' mode, rate and passes; null, the reason said on stderr,
+// Opens one file with the options' mode, rate, passes and the rest of the sound's settings; null, the reason said on stderr,
 // when it cannot. A truncated module opens with a warning.
 qxm_song* openSong(const char* path, const Options& options);
 

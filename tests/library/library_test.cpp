@@ -4,9 +4,11 @@
 // README's example program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +206,160 @@ TEST(Library, StereoSeparationAndGain) {
   EXPECT_EQ(offlineFrames(bytes, frames), x);
   qxm_close(a);
   qxm_close(b);
+}
+
+// A tempo factor of 2: every tick lasts half as long (441 frames at BPM 125), so the song
+// lasts exactly half as long and each pattern's note starts at half its frame; the notes
+// keep their pitch, so from each start on the sound is the normal render's to the bit, for
+// as long as the note now sounds (past the first 256 frames of a note that cuts another,
+// where the cut one still fades out at the phase it reached). In both modes.
+TEST(Library, TempoPlaysTheSameEventsFaster) {
+  std::vector<uint8_t> bytes = writeXmModule(tune(3));
+  const uint64_t row = 6 * tick125, pattern = 8 * row;
+  for (int mode : {QXM_MODE_VIEWER, QXM_MODE_TRACKER}) {
+    SCOPED_TRACE(mode);
+    qxm_song* normal = qxm_open_memory(bytes.data(), bytes.size(), mode, QXM_RATE_NATIVE, nullptr);
+    qxm_song* fast = qxm_open_memory(bytes.data(), bytes.size(), mode, QXM_RATE_NATIVE, nullptr);
+    ASSERT_EQ(QXM_OK, qxm_set_tempo(fast, 2));
+    EXPECT_EQ(3 * pattern / 2, qxm_length_frames(fast));
+    EXPECT_DOUBLE_EQ(qxm_length(normal) / 2, qxm_length(fast));
+    std::vector<int16_t> a = renderAll(normal), b = renderAll(fast);
+    ASSERT_EQ(3 * pattern * 2, a.size());
+    ASSERT_EQ(a.size() / 2, b.size());
+    for (uint64_t p = 0; p < 3; ++p) {
+      for (uint64_t i = p == 0 ? 0 : 256; i < pattern / 2; ++i) {
+        ASSERT_EQ(a[2 * (p * pattern + i)], b[2 * (p * pattern / 2 + i)]) << p << " " << i;
+        ASSERT_EQ(a[2 * (p * pattern + i) + 1], b[2 * (p * pattern / 2 + i) + 1]) << p << " " << i;
+      }
+    }
+    qxm_close(normal);
+    qxm_close(fast);
+  }
+}
+
+// At any factor the length is walked at the factor, ticks of 110250 / (BPM x factor) frames
+// rounded down, through changes of speed and BPM, and the render ends exactly there; --start
+// and seeks count the frames heard at the factor; a factor set while the song plays goes on
+// from the same time in the song (the position scaled), as a render at the new factor
+// from there holds it.
+TEST(Library, TempoLengthsSeeksAndChanges) {
+  XmModule module = tune(3);
+  cellOf(module, 1, 2, 1) = XmCell{0, 0, 0, 0xF, 80};  // BPM 80 from pattern 1's row 2
+  cellOf(module, 2, 0, 1) = XmCell{0, 0, 0, 0xF, 3};   // speed 3 from pattern 2
+  std::vector<uint8_t> bytes = writeXmModule(module);
+  for (double factor : {0.25, 0.7, 1.0, 1.3, 4.0}) {
+    SCOPED_TRACE(factor);
+    auto tick = [factor](int bpm) { return uint64_t(std::floor(110250 / (bpm * factor))); };
+    const uint64_t once = 10 * 6 * tick(125) + 6 * 6 * tick(80) + 8 * 3 * tick(80);
+    qxm_song* song = open(bytes);
+    ASSERT_EQ(QXM_OK, qxm_set_tempo(song, factor));
+    EXPECT_EQ(once, qxm_length_frames(song));
+    ASSERT_EQ(QXM_OK, qxm_set_passes(song, 2));  // the second at BPM 80 and speed 3 throughout
+    EXPECT_EQ(once + 24 * 3 * tick(80), qxm_length_frames(song));
+    std::vector<int16_t> all = renderAll(song, 999);
+    EXPECT_EQ(2 * qxm_length_frames(song), all.size());
+    // A seek stands where the straight render does.
+    ASSERT_EQ(QXM_OK, qxm_seek(song, 0.75));
+    std::vector<int16_t> after(2 * 3000);
+    ASSERT_EQ(3000u, qxm_render_s16(song, after.data(), 3000));
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), all.begin() + 2 * 33075)) << "seek to 0.75 s";
+    qxm_close(song);
+  }
+  std::vector<int16_t> fast;
+  {
+    qxm_song* song = open(bytes);
+    qxm_set_tempo(song, 2);
+    fast = renderAll(song);
+    qxm_close(song);
+  }
+  qxm_song* song = open(bytes);
+  std::vector<int16_t> first(2 * 30000);
+  ASSERT_EQ(30000u, qxm_render_s16(song, first.data(), 30000));
+  ASSERT_EQ(QXM_OK, qxm_set_tempo(song, 2));
+  EXPECT_EQ(15000u, qxm_position_frames(song));
+  EXPECT_EQ(fast.size() / 2, qxm_length_frames(song));
+  std::vector<int16_t> rest = renderAll(song);
+  ASSERT_EQ(fast.size() - 2 * 15000, rest.size());
+  EXPECT_TRUE(std::equal(rest.begin(), rest.end(), fast.begin() + 2 * 15000));
+  ASSERT_EQ(QXM_OK, qxm_set_tempo(song, 1));  // at the end: at the end still
+  EXPECT_EQ(qxm_length_frames(song), qxm_position_frames(song));
+  qxm_close(song);
+}
+
+// The tone of a looped sine of 64 values at C-4 (about 130.7 Hz), zero crossings counted
+// on the left channel from frame `from` on.
+int crossings(const std::vector<int16_t>& frames, size_t from) {
+  int count = 0;
+  for (size_t i = from + 1; 2 * i < frames.size(); ++i) count += (frames[2 * i - 2] < 0) != (frames[2 * i] < 0);
+  return count;
+}
+
+// A pitch factor: the tone's zero crossings come that many times as often (within 1 %: a
+// period rounds to whole frames), the length unchanged; 2^(7/12) is a fifth up. Set while
+// the song plays, it is heard from the next row on. At 1 the render is the player's own.
+TEST(Library, PitchMovesEveryFrequency) {
+  XmModule module = basicModule(1, 16);
+  XmSample sine;
+  for (int32_t i = 0; i < 64; ++i) sine.pcm8.push_back(int8_t(std::lround(100 * std::sin(i * 2 * std::numbers::pi / 64))));
+  sine.loopType = xmLoopForward;
+  sine.loopLength = 64;
+  module.instruments[0] = singleSampleInstrument(sine);
+  cellOf(module, 0, 0, 0) = XmCell{49, 1, 0, 0, 0};
+  std::vector<uint8_t> bytes = writeXmModule(module);
+  const size_t row = 6 * tick125;
+  for (int mode : {QXM_MODE_VIEWER, QXM_MODE_TRACKER}) {
+    SCOPED_TRACE(mode);
+    auto render = [&](double pitch) {
+      qxm_song* song = qxm_open_memory(bytes.data(), bytes.size(), mode, QXM_RATE_NATIVE, nullptr);
+      EXPECT_EQ(QXM_OK, qxm_set_pitch(song, pitch));
+      std::vector<int16_t> all = renderAll(song);
+      qxm_close(song);
+      return all;
+    };
+    std::vector<int16_t> plain = render(1);
+    ASSERT_EQ(16 * row * 2, plain.size());
+    int base = crossings(plain, 0);
+    EXPECT_NEAR(2 * 130.7 * 16 * row / 44100, base, 3);
+    for (double pitch : {0.25, 0.5, std::exp2(7 / 12.0), 2.0, 4.0}) {
+      std::vector<int16_t> moved = render(pitch);
+      ASSERT_EQ(plain.size(), moved.size()) << pitch;
+      EXPECT_NEAR(base * pitch, crossings(moved, 0), base * pitch * 0.01 + 1) << pitch;
+    }
+    qxm_song* song = qxm_open_memory(bytes.data(), bytes.size(), mode, QXM_RATE_NATIVE, nullptr);
+    std::vector<int16_t> all(plain.size());
+    ASSERT_EQ(2 * row, qxm_render_s16(song, all.data(), 2 * row));
+    ASSERT_EQ(QXM_OK, qxm_set_pitch(song, 2));
+    ASSERT_EQ(14 * row, qxm_render_s16(song, all.data() + 4 * row, 14 * row));
+    EXPECT_TRUE(std::equal(all.begin(), all.begin() + 4 * row, plain.begin()));
+    EXPECT_NEAR(2 * crossings(plain, 4 * row), crossings(all, 4 * row), 4);
+    qxm_close(song);
+    if (mode == QXM_MODE_VIEWER) {
+      EXPECT_EQ(offlineFrames(bytes, 16 * row), render(1));
+    }
+  }
+}
+
+// Out of their ranges (0.25 to 4), NaN or on no song, tempo and pitch are refused and
+// change nothing; their ends are taken.
+TEST(Library, TempoAndPitchRefuseWhatIsOutOfRange) {
+  std::vector<uint8_t> bytes = writeXmModule(tune(2));
+  qxm_song* song = open(bytes);
+  for (double bad : {0.0, 0.2499, 4.0001, -1.0, std::nan(""), HUGE_VAL}) {
+    EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_tempo(song, bad)) << bad;
+    EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_pitch(song, bad)) << bad;
+  }
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_tempo(nullptr, 1));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_pitch(nullptr, 1));
+  EXPECT_EQ(2u * 8 * 6 * tick125, qxm_length_frames(song));
+  EXPECT_EQ(offlineFrames(bytes, 2 * 8 * 6 * tick125), renderAll(song));
+  qxm_close(song);
+  for (double edge : {QXM_TEMPO_MIN, QXM_TEMPO_MAX}) {
+    qxm_song* a = open(bytes);
+    EXPECT_EQ(QXM_OK, qxm_set_tempo(a, edge));
+    EXPECT_EQ(QXM_OK, qxm_set_pitch(a, edge));
+    EXPECT_EQ(uint64_t(2 * 8 * 6 * std::floor(110250 / (125 * edge))), qxm_length_frames(a));
+    qxm_close(a);
+  }
 }
 
 TEST(Library, SeekIsWhereAStraightRenderStands) {

@@ -359,7 +359,7 @@ TEST_F(XmCli, CommandLineTable) {
       {"--bogus " + good, 2, "unknown option --bogus"},
       {"--mode piano " + good, 2, "--mode wants viewer or tracker, not \"piano\""},
       {"info --mode viewer --mode viewer " + good, 2, "--mode given more than once"},
-      {"info --loop 2 " + good, 2, "info takes only --mode and --json"},
+      {"info --loop 2 " + good, 2, "info takes only --mode, --tempo and --json"},
       {"render --json -o " + out + " " + good, 2, "--json is for info"},
       {"play --rate 48000 " + good, 2, "--rate is for render"},
       {"info -o " + out + " " + good, 2, "-o is for render"},
@@ -804,6 +804,72 @@ TEST_F(XmCli, StereoAndGain) {
   EXPECT_EQ(2, run("info --interp sinc " + file).status);
 }
 
+// --tempo and --pitch reach the render (the library's tests check the sound): --tempo 2
+// renders half as many frames, and every time counts the seconds heard at the tempo
+// (--seconds, --start and its message, info's duration, the status line); --pitch 12st
+// is --pitch 2 to the byte; at 1 both leave the render as it was in either mode. Their
+// ranges are said, and they go only where they mean something.
+TEST_F(XmCli, TempoAndPitch) {
+  std::string file = write(toneModule(3, 8), "m.xm");  // 2.88 s
+  auto render = [&](const std::string& arguments) {
+    std::string out = path("t.wav");
+    Outcome r = run("render --force " + file + " -o " + out + " " + arguments);
+    EXPECT_EQ(0, r.status) << arguments << "\n" << r.output;
+    return readFileBytes(out);
+  };
+  for (const char* mode : {"tracker", "viewer"}) {
+    std::string m = std::string("--mode ") + mode;
+    std::vector<uint8_t> plain = render(m);
+    EXPECT_EQ(3u * 8 * 6 * framesPerTick125, wavFrames(plain)) << mode;
+    EXPECT_EQ(plain, render(m + " --tempo 1 --pitch 1")) << mode;
+    EXPECT_EQ(plain, render(m + " --pitch 0st")) << mode;
+    EXPECT_EQ(3u * 8 * 6 * framesPerTick125 / 2, wavFrames(render(m + " --tempo 2"))) << mode;
+    std::vector<uint8_t> octave = render(m + " --pitch 2");
+    EXPECT_EQ(wavFrames(plain), wavFrames(octave)) << mode;
+    EXPECT_NE(plain, octave) << mode;
+    EXPECT_EQ(octave, render(m + " --pitch +12st")) << mode;
+  }
+  EXPECT_EQ(44100u, wavFrames(render("--tempo 2 --seconds 1")));
+  EXPECT_EQ(3u * 8 * 6 * framesPerTick125 * 2 - 44100, wavFrames(render("--tempo 0.5 --start 1")));
+  Outcome past = run("render --tempo 2 --start 2 " + file + " -o " + path("x.wav"));
+  EXPECT_EQ(1, past.status);
+  EXPECT_NE(std::string::npos, past.output.find("(the song lasts 00:01.4)")) << past.output;
+  Outcome info = run("info --tempo 2 " + file);
+  EXPECT_EQ(0, info.status) << info.output;
+  EXPECT_NE(std::string::npos, info.output.find("duration:      00:01.4 at --tempo 2\n")) << info.output;
+  EXPECT_NE(std::string::npos, run("info --tempo 2 --json " + file).output.find("\"duration\":1.440,"));
+
+  std::string x = " " + file + " -o " + path("x.wav");
+  struct Case {
+    std::string arguments;
+    std::string message;  // the first line of what it says
+  };
+  std::vector<Case> cases = {
+      {"render --tempo 0.2" + x, "--tempo wants a factor from 0.25 to 4, not \"0.2\""},
+      {"render --tempo 4.5" + x, "--tempo wants a factor from 0.25 to 4, not \"4.5\""},
+      {"play --tempo fast " + file, "--tempo wants a factor from 0.25 to 4, not \"fast\""},
+      {"render --tempo 2 --tempo 3" + x, "--tempo given more than once"},
+      {"render --pitch 0" + x, "--pitch wants a factor from 0.25 to 4 or semitones from -24st to +24st, not \"0\""},
+      {"render --pitch 4.01" + x, "--pitch wants a factor from 0.25 to 4 or semitones from -24st to +24st, not \"4.01\""},
+      {"play --pitch -3 " + file, "--pitch wants a factor from 0.25 to 4 or semitones from -24st to +24st, not \"-3\""},
+      {"render --pitch 25st" + x, "--pitch wants a factor from 0.25 to 4 or semitones from -24st to +24st, not \"25st\""},
+      {"render --pitch st" + x, "--pitch wants a factor from 0.25 to 4 or semitones from -24st to +24st, not \"st\""},
+      {"render --pitch 2 --pitch 3st" + x, "--pitch given more than once"},
+      {"render --pitch", "--pitch wants a value"},
+      {"info --pitch 2 " + file, "info takes only --mode, --tempo and --json"},
+      {"trace --tempo 2 " + file, "trace takes only --mode, --ticks, --seconds and --channel"},
+      {"trace --pitch 2 " + file, "trace takes only --mode, --ticks, --seconds and --channel"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.arguments, "SDL_AUDIODRIVER=dummy timeout 20");
+    EXPECT_EQ(2, r.status) << c.arguments << "\n" << r.output;
+    EXPECT_EQ("quorvel-xm: " + c.message, r.output.substr(0, r.output.find('\n'))) << c.arguments;
+  }
+  // The extremes are taken.
+  EXPECT_EQ(0, run("render --tempo 4 --pitch -24st" + x + " --force").status);
+  EXPECT_EQ(0, run("render --tempo 0.25 --pitch 4" + x + " --force --seconds 1").status);
+}
+
 // Several files once through each, one of them missing: the others still play.
 TEST_F(XmCli, PlayEachOnceThrough) {
   std::string a = write(toneModule(1, 4), "a.xm");  // 0.48 s
@@ -920,6 +986,11 @@ TEST_F(XmCli, PlayOnATerminal) {
     EXPECT_TRUE(stopped.restored) << signal;
     EXPECT_EQ(0, stopped.status) << signal << stopped.screen;
   }
+  // At --tempo 2 the status line counts the seconds heard: half the length, ten more a key.
+  TerminalRun fast = onTerminal({module, "--tempo", "2", "--pitch", "-5st"}, {"\033[C", "q"}, 0);
+  EXPECT_EQ(0, fast.status) << fast.screen;
+  EXPECT_NE(std::string::npos, fast.screen.find("/00:15.3")) << fast.screen;
+  EXPECT_NE(std::string::npos, fast.screen.find("00:10.")) << fast.screen;
   // A render of more than five seconds shows its progress on a terminal; one of less does not.
   TerminalRun bar = onTerminal({"render", module, "-o", path("bar.wav")}, {}, 0, "100%");
   EXPECT_EQ(0, bar.status) << bar.screen;
