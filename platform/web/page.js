@@ -548,6 +548,9 @@ var quorvelPage = (function () {
     if (page.issue.held || !first) {
       page.issue.waiting = wake;
       if (page.issue.held) holdIssue(page.issue.held.name, page.issue.held.bytes);
+    } else if (address === "") {
+      page.issue.waiting = wake;
+      sayIssueProblem("The address's ?issue= names no issue file.");
     } else if (address !== null) {
       page.issue.waiting = wake;
       var loading = document.getElementById("loading");

@@ -198,6 +198,7 @@ try {
     ["issues/missing.qvi", /The issue file issues\/missing\.qvi cannot be shown: the server answered 404/],
     ["index.html", /cannot be shown: not an issue file/],
     ["http://127.0.0.2:9/x.qvi", /fetches issue files from its own site \(http:\/\/127\.0\.0\.1:\d+\) only/],
+    ["", /\?issue= names no issue file/],
   ];
   for (const [address, said] of faults) {
     page = await open(url + "?issue=" + encodeURIComponent(address));
