@@ -101,7 +101,12 @@ std::string findWebPage(const std::string& page, std::string& looked) {
   if (!page.empty()) return page;
   const char* self = programFilePath();
   std::string bin = folderOf(self ? self : "");
+#ifdef _WIN32
+  // The Windows programs stand in one folder of their own.
+  std::vector<std::string> places = {bin + "/web/index.html"};
+#else
   std::vector<std::string> places = {bin + "/../share/quorvel/web/index.html"};
+#endif
   // Run from its build tree (build/bin/quorvel, build/CMakeCache.txt): the browser build's
   // page beside that tree, where tools/setup.sh web puts it.
   if (isFile(bin + "/../CMakeCache.txt")) places.push_back(bin + "/../../build-web/site/index.html");

@@ -6,7 +6,8 @@
 #include "issue/folder.h"
 
 // The page template: at page when it is given, else the one installed with the viewer
-// (share/quorvel/web/index.html beside its bin/ folder) or, for a viewer run from its build
+// (share/quorvel/web/index.html beside its bin/ folder; on Windows web/index.html beside
+// quorvel.exe) or, for a viewer run from its build
 // tree, the page the browser build made beside it (build-web/site/index.html). Empty, with
 // looked naming the places tried, when there is none.
 std::string findWebPage(const std::string& page, std::string& looked);
