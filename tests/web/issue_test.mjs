@@ -4,7 +4,7 @@
 // missing one, one of another site and an address from a page opened from the disk are each
 // told on the page in words, with the chooser beside; a file chosen there (the file input)
 // is then shown; while reading, a file dropped on the page is shown from its page 1 and a
-// damaged one dropped leaves the issue shown; the chooser's button is reached from the
+// damaged one dropped leaves the issue shown (a good one starts its music anew); the chooser's button is reached from the
 // picture with Shift+Tab and opens the file chooser with Return; and the folder that
 // `quorvel pack --web` writes (the page with the issue inside) shows the same page 2,
 // served and opened from the disk, and is never written over without --force.
@@ -156,6 +156,9 @@ try {
   page = await open(url);
   await startReading(page);
   check(await differing(page, builtInPage1) === 0, "without ?issue= the page shows the issue built in");
+  await page.keyboard.press("F3");
+  await page.waitForFunction(() => quorvelStatus().starts >= 1, { timeout: 10000 }).catch(() => {});
+  const startsBefore = (await page.evaluate(() => quorvelStatus())).starts;
   await page.evaluate(() => {
     self.dropAllowed = null;
     document.addEventListener("dragover", (e) => { dropAllowed = e.defaultPrevented; });
@@ -170,6 +173,10 @@ try {
   check(await page.evaluate(() => dropAllowed), "the page takes a file dragged over it");
   await page.waitForFunction(() => document.title.startsWith("Chart Beat"), { timeout: 5000 }).catch(() => {});
   check(await page.title() === "Chart Beat, issue 1 (January 2027)", `a file dropped while reading is shown (${await page.title()})`);
+  await page.waitForFunction((n) => quorvelStatus().starts > n, { timeout: 10000 }, startsBefore).catch(() => {});
+  const opened = await page.evaluate(() => [document.getElementById("reader-text").textContent, quorvelStatus().starts]);
+  check(opened[0].includes("Welcome to the example issue."), "from its page 1 (read on page 3 of the issue built in)");
+  check(startsBefore >= 1 && opened[1] === startsBefore + 1, `its music from the start (the worklet started ${startsBefore}, then ${opened[1]} times)`);
   await showsPage2(page, "example.qvi dropped on the page");
   // The chooser by the keyboard alone: Shift+Tab from the picture, shown with a ring, Return.
   await page.focus("#screen");
