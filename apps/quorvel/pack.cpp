@@ -51,15 +51,17 @@ int packCommand(int argc, char** argv) {
       web = true;
     } else if (std::strcmp(word, "--force") == 0) {
       force = true;
-    } else if (std::strcmp(word, "-o") == 0 || std::strcmp(word, "--output") == 0 || std::strcmp(word, "--page") == 0) {
-      bool isPage = std::strcmp(word, "--page") == 0;
+    } else if (std::strcmp(word, "-o") == 0 || std::strcmp(word, "--output") == 0) {
       if (i + 1 >= argc) return packUsageError("missing value for", word);
-      if (isPage ? pageGiven : !output.empty()) return packUsageError(isPage ? "--page is given twice" : "-o is given twice", nullptr);
-      (isPage ? page : output) = argv[++i];
-      pageGiven = pageGiven || isPage;
-      if ((isPage ? page : output).empty())
-        return packUsageError(isPage ? "--page takes a file name, not an empty name" : "-o takes a name, not an empty name",
-                              nullptr);
+      if (!output.empty()) return packUsageError("-o is given twice", nullptr);
+      output = argv[++i];
+      if (output.empty()) return packUsageError("-o takes a file name, not an empty name", nullptr);
+    } else if (std::strcmp(word, "--page") == 0) {
+      if (i + 1 >= argc) return packUsageError("missing value for", word);
+      if (pageGiven) return packUsageError("--page is given twice", nullptr);
+      page = argv[++i];
+      pageGiven = true;
+      if (page.empty()) return packUsageError("--page takes a file name, not an empty name", nullptr);
     } else if (std::strcmp(word, "--help") == 0) {
       std::fputs(packUsage, stdout);
       return 0;
@@ -77,8 +79,10 @@ int packCommand(int argc, char** argv) {
     return packUsageError("--force goes with --web (an issue file or a program is never written over a file)", nullptr);
   if (pageGiven && !web) return packUsageError("--page goes with --web", nullptr);
   if (folder.empty()) return packUsageError("which issue folder?", nullptr);
-  if (output.empty())
-    return packUsageError(web ? "-o OUTDIR is needed" : program ? "-o NAME is needed" : "-o NAME.qvi is needed", nullptr);
+  if (output.empty()) {
+    const char* needed = web ? "-o OUTDIR is needed" : program ? "-o NAME is needed" : "-o NAME.qvi is needed";
+    return packUsageError(needed, nullptr);
+  }
   if (!program && !web && !endsWith(output, ".qvi"))
     return packUsageError("an issue file's name ends in .qvi (so that viewers and file managers know it), not",
                           output.c_str());

@@ -22,7 +22,9 @@ constexpr const char* titleSlot = "<title>QUORVEL</title>";
 constexpr uint64_t pageLimit = uint64_t(64) << 20;
 
 // A UTF-8 name as a path, on Windows too (not in the local code page).
-std::filesystem::path pathOf(const std::string& name) { return std::filesystem::path(std::u8string(name.begin(), name.end())); }
+std::filesystem::path pathOf(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
 
 std::string folderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');

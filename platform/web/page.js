@@ -1,14 +1,14 @@
 // The page's side of the browser backend: the question dialog, the canvas and its scaling,
 // the page's key, mouse and visibility events queued for the message pump (window.cpp), the
 // audio context and the worklet node in which the music player runs (worklet.js, fed by
-// apps/quorvel/web_music.cpp), and the issue in words for screen readers (the current
-// page's text, its heading and the menu as buttons, from apps/quorvel/reader.cpp), and the
-// issue file the page shows (?issue=NAME.qvi fetched from the page's own site, the one
+// apps/quorvel/web_music.cpp), the issue in words for screen readers (the current page's
+// text, its heading and the menu as buttons, from apps/quorvel/reader.cpp), and the issue
+// file the page shows (?issue=NAME.qvi fetched from the page's own site, the one
 // `quorvel pack --web` put into the page, one dropped on the page or chosen; the program
-// reads it, apps/quorvel/web_issue.cpp). This file runs before the program starts. The page is one
-// self-contained file: the worklet's code and the player's WebAssembly are in it as text
-// (the script elements quorvel-worklet and quorvel-player), so nothing is fetched and the
-// page works from any static host and from the file system.
+// reads it, apps/quorvel/web_issue.cpp). This file runs before the program starts. The page
+// is one self-contained file: the worklet's code and the player's WebAssembly are in it as
+// text (the script elements quorvel-worklet and quorvel-player), so nothing of it is fetched
+// and the page works from any static host and from the file system.
 var quorvelPage = (function () {
   if (typeof document === "undefined") return null;
 
@@ -489,7 +489,8 @@ var quorvelPage = (function () {
     return fetch(url.href, { credentials: "same-origin" }).then(function (reply) {
       if (!reply.ok) throw "the server answered " + reply.status + (reply.statusText ? " " + reply.statusText : "");
       var length = Number(reply.headers.get("Content-Length"));
-      if (length > limit) throw "it is " + megabytes(length) + ", larger than any issue file (" + megabytes(limit) + ")";
+      if (length > limit)
+        throw "it is " + megabytes(length) + ", larger than any issue file (" + megabytes(limit) + ")";
       var reader = reply.body.getReader(), parts = [], total = 0;
       function next() {
         return reader.read().then(function (part) {
@@ -619,7 +620,9 @@ var quorvelPage = (function () {
         input.click();
       });
     });
-    function carriesFiles(e) { return e.dataTransfer && Array.prototype.indexOf.call(e.dataTransfer.types, "Files") >= 0; }
+    function carriesFiles(e) {
+      return e.dataTransfer && Array.prototype.indexOf.call(e.dataTransfer.types, "Files") >= 0;
+    }
     document.addEventListener("dragover", function (e) {
       if (!carriesFiles(e)) return;
       e.preventDefault();
