@@ -77,19 +77,25 @@ if [ "$mode" = release ]; then
   version=$(sed -n 's/^project(quorvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   echo "== the Linux programs and packages"
   # The build type the tests run (CPack strips the programs' debug information).
+  # The packages carry the browser build's page (built below), which quorvel pack --web
+  # fills with an issue.
   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DBUILD_TESTING=OFF \
-    -DQUORVEL_BENCHMARKS=OFF >/dev/null
+    -DQUORVEL_BENCHMARKS=OFF -DQUORVEL_WEB_PAGE="$PWD/build-release-web/site/index.html" >/dev/null
   ninja -C build-release -j "$jobs"
-  rm -f build-release/*.deb build-release/quorvel-*.tar.gz
-  (cd build-release && cpack -G "DEB;TGZ" >cpack.log) || { cat build-release/cpack.log; exit 1; }
-  echo "== the Windows programs"
-  cmake -S . -B build-release-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DQUORVEL_HOST_EMBED="$PWD/build-release/bin/quorvel-embed" >/dev/null
-  ninja -C build-release-windows -j "$jobs"
   echo "== the browser version"
   emcmake cmake -S . -B build-release-web/tree-page -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_WERROR=ON \
     -DQUORVEL_HOST_EMBED="$PWD/build-release/bin/quorvel-embed" -DQUORVEL_WEB_OUTPUT="$PWD/build-release-web" >/dev/null
   ninja -C build-release-web/tree-page -j "$jobs"
+  rm -f build-release/*.deb build-release/quorvel-*.tar.gz
+  (cd build-release && cpack -G "DEB;TGZ" >cpack.log) || { cat build-release/cpack.log; exit 1; }
+  for package in build-release/quorvel_*.deb build-release/quorvel-"$version"-linux-x86_64.tar.gz; do
+    case $package in *.deb) listing=$(dpkg-deb -c "$package") ;; *) listing=$(tar -tzf "$package") ;; esac
+    echo "$listing" | grep -q 'share/quorvel/web/index.html$' || { echo "$package lacks the web page" >&2; exit 1; }
+  done
+  echo "== the Windows programs"
+  cmake -S . -B build-release-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DQUORVEL_HOST_EMBED="$PWD/build-release/bin/quorvel-embed" >/dev/null
+  ninja -C build-release-windows -j "$jobs"
   # dist/ is made anew, from the builds above only.
   rm -rf dist
   mkdir -p dist

@@ -97,6 +97,16 @@ void reloadIssue(Viewer& viewer) {
   state.view.velocity = 0;
 }
 
+void openIssue(Viewer& viewer) {
+  ViewerState& state = viewer.state;
+  // The module playing may be the old issue's bytes: it stops before they can go.
+  if (!state.musicOff) musicStop();
+  reloadIssue(viewer);
+  state.ticker = TickerState{0, 0, 0xFFFFFF, 0xFFFFFF};
+  loadPage(viewer, 1);
+  if (!state.musicOff) startMusic(viewer);
+}
+
 double elapsedSeconds(const Viewer& viewer) { return clockSeconds() - viewer.state.startTime; }
 
 int startViewer(Viewer& viewer) {
@@ -173,7 +183,9 @@ bool viewerPass(Viewer& viewer) {
   if (state.musicLockout >= 1) --state.musicLockout;
   state.scrollButton = 0;
   state.quitRequested = false;
-  if (viewer.reload.poll && viewer.reload.poll(viewer.reload.context)) reloadIssue(viewer);
+  IssueChange change = viewer.reload.poll ? viewer.reload.poll(viewer.reload.context) : issueSame;
+  if (change == issueChanged) reloadIssue(viewer);
+  if (change == issueAnother) openIssue(viewer);
   // While nothing of the window can be seen (minimized, hidden, covered) the drawing
   // that moves nothing on is left out; every step that changes the state still runs,
   // so the frame is whole again as soon as it can be seen.

@@ -70,10 +70,13 @@ struct ViewerState {
   TickerState ticker;
 };
 
-// A look for a changed issue, once a frame before anything is drawn (--watch): poll returns
-// true when the embedded data now holds a changed issue, which the frame loop then takes up.
+// A look for a changed issue, once a frame before anything is drawn: poll says whether the
+// embedded data now holds the issue changed (--watch: the frame loop takes it up where the
+// reader is) or another issue (one the reader opened in the browser's page: it starts at
+// its first page).
+enum IssueChange : int32_t { issueSame, issueChanged, issueAnother };
 struct IssueReload {
-  bool (*poll)(void* context);  // null: the issue never changes
+  IssueChange (*poll)(void* context);  // null: the issue never changes
   void* context;
 };
 
@@ -134,6 +137,10 @@ int stopViewer(Viewer& viewer);
 // pointer anew, the current page kept and, where the page still has it, its scroll
 // position. The music plays on; the changed module plays from the next music switch.
 void reloadIssue(Viewer& viewer);
+// Takes up another issue from the embedded data as reloadIssue does, but at the top of its
+// page 1, its ticker from the start, and its module playing from its start unless the music
+// is off (by the rules of viewer.start.musicMode).
+void openIssue(Viewer& viewer);
 
 // Pages.
 void fillPageTable(Viewer& viewer);

@@ -21,6 +21,7 @@
 #include "viewer/viewer.h"
 #ifdef __EMSCRIPTEN__
 #include "apps/quorvel/reader.h"
+#include "apps/quorvel/web_issue.h"
 #endif
 
 namespace {
@@ -42,6 +43,7 @@ constexpr const char* usage =
     "usage: quorvel [options] [ISSUE]\n"
     "       quorvel pack DIR -o NAME.qvi\n"
     "       quorvel pack DIR --program -o NAME\n"
+    "       quorvel pack DIR --web -o OUTDIR [--force]\n"
     "  ISSUE           an issue file (NAME.qvi) or folder to show, as --issue does\n"
     "  --window        open in a window, without asking\n"
     "  --fullscreen    open full screen, without asking\n"
@@ -58,15 +60,17 @@ constexpr const char* usage =
     "  --version       the program's version\n"
     "pack writes the issue folder DIR, checked as the build checks it, as one issue file\n"
     "NAME.qvi that every build of the viewer shows, or with --program as a copy of this\n"
-    "viewer that shows the issue and needs nothing else (it never writes over a file).\n"
+    "viewer that shows the issue and needs nothing else (it never writes over a file), or\n"
+    "with --web as OUTDIR/index.html, the viewer's web page with the issue inside\n"
+    "(quorvel pack --help says more).\n"
     "How an issue is made: " QUORVEL_FORMAT_DOC "\n";
 
 // A changed manifest's music rules count from the next music switch, as a changed module
 // does; the window keeps its title.
-bool pollWatch(void*) {
-  if (!watchPoll(watch, clockSeconds())) return false;
+IssueChange pollWatch(void*) {
+  if (!watchPoll(watch, clockSeconds())) return issueSame;
   viewer.start.musicMode = shownManifest().music;
-  return true;
+  return issueChanged;
 }
 
 void say(const char* line) { std::fprintf(stderr, "quorvel: %s\n", line); }
@@ -185,6 +189,12 @@ int main(int argc, char** argv) {
       viewer.reload = IssueReload{pollWatch, nullptr};
     }
   }
+#ifdef __EMSCRIPTEN__
+  // The page's issue: the one its address names or the page carries, and later any the
+  // reader drops on the page.
+  webStartIssue();
+  webWatchDrops(viewer);
+#endif
   // The title and the music's rules from the manifest of the issue shown (the one built in
   // has none: QUORVEL, by the viewer's rules).
   IssueManifest manifest = shownManifest();

@@ -1,12 +1,14 @@
 // The page's side of the browser backend: the question dialog, the canvas and its scaling,
 // the page's key, mouse and visibility events queued for the message pump (window.cpp), the
 // audio context and the worklet node in which the music player runs (worklet.js, fed by
-// apps/quorvel/web_music.cpp), and the issue in words for screen readers (the current
-// page's text, its heading and the menu as buttons, from apps/quorvel/reader.cpp). This
-// file runs before the program starts. The page is one
-// self-contained file: the worklet's code and the player's WebAssembly are in it as text
-// (the script elements quorvel-worklet and quorvel-player), so nothing is fetched and the
-// page works from any static host and from the file system.
+// apps/quorvel/web_music.cpp), the issue in words for screen readers (the current page's
+// text, its heading and the menu as buttons, from apps/quorvel/reader.cpp), and the issue
+// file the page shows (?issue=NAME.qvi fetched from the page's own site, the one
+// `quorvel pack --web` put into the page, one dropped on the page or chosen; the program
+// reads it, apps/quorvel/web_issue.cpp). This file runs before the program starts. The page
+// is one self-contained file: the worklet's code and the player's WebAssembly are in it as
+// text (the script elements quorvel-worklet and quorvel-player), so nothing of it is fetched
+// and the page works from any static host and from the file system.
 var quorvelPage = (function () {
   if (typeof document === "undefined") return null;
 
@@ -36,6 +38,10 @@ var quorvelPage = (function () {
     readerPage: -1, // the page the words are of (0: none yet)
     releases: [],   // keys pressed by a menu button: [virtual-key code, frame to release at]
     timing: {},     // milliseconds since the page started loading
+    // The issue file: the bytes waiting for the program (held: { name, bytes }), the
+    // program waiting for its first issue (waiting: its wake-up), how often it asked, and
+    // the name of the file being read (shown in what the page says of it).
+    issue: { held: null, waiting: null, asked: 0, name: "", started: false, limit: 0 },
   };
 
   // KeyboardEvent.code to the virtual-key codes the program polls.
@@ -328,7 +334,9 @@ var quorvelPage = (function () {
     }
     // The keys go to the viewer wherever the focus is on the page (the canvas, the full
     // screen button, nothing): the keyboard alone reads the issue.
-    function buttonKey(e, vk) { return (vk === 13 || vk === 32) && e.target && e.target.closest && e.target.closest("#reader-menu"); }
+    function buttonKey(e, vk) {
+      return (vk === 13 || vk === 32) && e.target && e.target.closest && e.target.closest("#reader-menu, #choose");
+    }
     document.addEventListener("keydown", function (e) {
       var vk = virtualKey(e.code);
       if (vk < 0 || buttonKey(e, vk)) return;
@@ -442,6 +450,191 @@ var quorvelPage = (function () {
     });
     reader.hidden = false;
   };
+
+  // The issue file. What the page says of one that cannot be shown: before the reading
+  // starts in the place of the picture, with the ways to open another; while reading, for
+  // a few seconds over the picture (the issue shown stays).
+  function sayIssueProblem(text) {
+    var loading = document.getElementById("loading");
+    if (loading) loading.hidden = true;
+    if (!page.issue.started) {
+      document.getElementById("problem-text").textContent = text;
+      document.getElementById("problem").hidden = false;
+      document.getElementById("problem-choose").focus();
+      return;
+    }
+    var notice = document.getElementById("notice");
+    notice.textContent = text + " The issue shown stays.";
+    notice.hidden = false;
+    clearTimeout(page.noticeTimer);
+    page.noticeTimer = setTimeout(function () { notice.hidden = true; }, 10000);
+  }
+
+  function megabytes(n) { return (n / 1048576).toFixed(1) + " MB"; }
+
+  // The bytes at an address of the page's own site, at most limit of them; a promise of
+  // the bytes, refused with the reason in words.
+  function fetchIssue(address, limit) {
+    var url;
+    try {
+      url = new URL(address, location.href);
+    } catch (e) {
+      return Promise.reject("it is no address");
+    }
+    if (location.protocol === "file:")
+      return Promise.reject("a page opened from the disk fetches nothing; serve the folder with a web server, " +
+                            "or drop the issue file on the page");
+    if (url.origin !== location.origin)
+      return Promise.reject("the page fetches issue files from its own site (" + location.origin + ") only");
+    return fetch(url.href, { credentials: "same-origin" }).then(function (reply) {
+      if (!reply.ok) throw "the server answered " + reply.status + (reply.statusText ? " " + reply.statusText : "");
+      var length = Number(reply.headers.get("Content-Length"));
+      if (length > limit)
+        throw "it is " + megabytes(length) + ", larger than any issue file (" + megabytes(limit) + ")";
+      var reader = reply.body.getReader(), parts = [], total = 0;
+      function next() {
+        return reader.read().then(function (part) {
+          if (part.done) {
+            var bytes = new Uint8Array(total), at = 0;
+            parts.forEach(function (p) { bytes.set(p, at); at += p.length; });
+            return bytes;
+          }
+          total += part.value.length;
+          if (total > limit) {
+            reader.cancel();
+            throw "it is larger than any issue file (" + megabytes(limit) + ")";
+          }
+          parts.push(part.value);
+          return next();
+        });
+      }
+      return next();
+    }, function (e) {
+      throw "it cannot be fetched (" + (e && e.message || e) + ")";
+    });
+  }
+
+  // The bytes for the program: it takes them at once when it waits for its first issue,
+  // else at its next frame.
+  function holdIssue(name, bytes) {
+    page.issue.held = { name: name, bytes: bytes };
+    var wake = page.issue.waiting;
+    page.issue.waiting = null;
+    if (wake) wake(bytes.length);
+  }
+
+  // An issue file the reader dropped or chose.
+  page.openFile = function (file) {
+    if (!file) return;
+    var limit = page.issue.limit || 2147483647;
+    if (file.size > limit) {
+      page.issue.name = file.name;
+      sayIssueProblem(file.name + " cannot be shown: it is " + megabytes(file.size) + ", larger than any issue file.");
+      return;
+    }
+    file.arrayBuffer().then(function (buffer) { holdIssue(file.name, new Uint8Array(buffer)); }, function (e) {
+      sayIssueProblem(file.name + " cannot be read: " + (e && e.message || e) + ".");
+    });
+  };
+
+  // The program asks for its first issue (once, and again after each one refused): ?issue=
+  // in the address, else the issue the page carries, else a file dropped already; after a
+  // refusal, the next file the reader drops or chooses.
+  page.startIssue = function (limit, wake) {
+    page.issue.limit = limit;
+    var first = page.issue.asked++ === 0;
+    var address = new URLSearchParams(location.search).get("issue");
+    var carried = document.getElementById("quorvel-issue");
+    var text = carried ? carried.textContent.replace(/\s+/g, "") : "";
+    if (page.issue.held || !first) {
+      page.issue.waiting = wake;
+      if (page.issue.held) holdIssue(page.issue.held.name, page.issue.held.bytes);
+    } else if (address === "") {
+      page.issue.waiting = wake;
+      sayIssueProblem("The address's ?issue= names no issue file.");
+    } else if (address !== null) {
+      page.issue.waiting = wake;
+      var loading = document.getElementById("loading");
+      if (loading) loading.textContent = "Loading " + address + "\u2026";
+      fetchIssue(address, limit).then(function (bytes) { holdIssue(address, bytes); }, function (why) {
+        page.issue.name = address;
+        sayIssueProblem("The issue file " + address + " cannot be shown: " + why + ".");
+      });
+    } else if (text) {
+      var raw = atob(text), bytes = new Uint8Array(raw.length);
+      for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+      page.issue.waiting = wake;
+      holdIssue("the issue in this page", bytes);
+    } else {
+      wake(-1);
+    }
+  };
+
+  page.droppedIssue = function (limit) {
+    page.issue.limit = limit;
+    page.issue.started = true;
+    return page.issue.held ? page.issue.held.bytes.length : -1;
+  };
+
+  page.takeIssue = function (address) {
+    var held = page.issue.held;
+    page.issue.held = null;
+    page.issue.name = held ? held.name : "";
+    if (held) HEAPU8.set(held.bytes, address);
+  };
+
+  page.issueRefused = function (error) {
+    var name = page.issue.name;
+    sayIssueProblem((/^the /.test(name) ? "The issue in this page" : "The issue file " + name) + " cannot be shown: " +
+                    error + ".");
+  };
+
+  page.issueShown = function (title) {
+    document.title = title;
+    document.getElementById("problem").hidden = true;
+    document.getElementById("notice").hidden = true;
+    if (!page.issue.started) {
+      var loading = document.getElementById("loading");
+      if (loading) {
+        loading.textContent = "Loading the issue\u2026";
+        loading.hidden = false;
+      }
+    }
+    // The words for screen readers are of the new issue.
+    page.readerPage = -1;
+  };
+
+  // Dropping a file anywhere on the page opens it; the chooser (a button before the
+  // picture, reached by Shift+Tab from it, or the one beside what the page says of an
+  // issue it cannot show) does the same.
+  function startIssueInput() {
+    var input = document.getElementById("choose-file");
+    if (!input) return;
+    input.addEventListener("change", function () {
+      page.openFile(input.files[0]);
+      input.value = "";
+    });
+    ["choose", "problem-choose"].forEach(function (id) {
+      document.getElementById(id).addEventListener("click", function (e) {
+        e.preventDefault();
+        input.click();
+      });
+    });
+    function carriesFiles(e) {
+      return e.dataTransfer && Array.prototype.indexOf.call(e.dataTransfer.types, "Files") >= 0;
+    }
+    document.addEventListener("dragover", function (e) {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = "copy";
+    });
+    document.addEventListener("drop", function (e) {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      page.openFile(e.dataTransfer.files[0]);
+    });
+  }
+  startIssueInput();
 
   page.showPointer = function (show) { page.canvas.style.cursor = show ? "" : "none"; };
 

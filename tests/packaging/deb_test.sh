@@ -3,7 +3,8 @@
 # packages (quorvel, libquorvel-xm1, libquorvel-xm-dev) and the .tar.gz (bin/, share/, lib/,
 # include/ in a folder of its own) from a build; lintian finds no error nor warning; they
 # install with dpkg, the programs run, the manual pages, the desktop entry and the issue
-# file's MIME type are in place, the viewer packs an issue without a compiler,
+# file's MIME type are in place, the viewer packs an issue without a compiler (also as a
+# web page, from the browser build's page the package carries: build it first),
 # a program builds against the installed library, and removing them
 # leaves nothing behind. Needs root (dpkg installs into the system).
 #   deb_test.sh BUILD_DIR SOURCE_DIR
@@ -31,6 +32,7 @@ check "lintian reports no errors and no warnings${lint:+: $lint}" test -z "$lint
 top=quorvel-$version-linux-x86_64
 listing=$(tar -tzf "$tgz")
 for f in bin/quorvel bin/quorvel-xm bin/quorvel-capture share/man/man6/quorvel.6.gz share/applications/quorvel.desktop \
+         share/quorvel/web/index.html \
          include/quorvel_xm.h lib/pkgconfig/quorvel-xm.pc; do
   check "the .tar.gz holds $top/$f" sh -c "echo '$listing' | grep -qx '$top/$f'"
 done
@@ -65,6 +67,9 @@ check "the installed quorvel packs the example with no compiler on the PATH" \
   sh -c "PATH=/nonexistent /usr/bin/quorvel pack '$src/content/example' -o '$work/example.qvi' >/dev/null &&
          PATH=/nonexistent /usr/bin/quorvel pack '$src/content/example' --program -o '$work/viewer' >/dev/null &&
          '$work/viewer' --version >/dev/null"
+check "the installed quorvel writes the example's web page from /usr/share/quorvel/web/index.html" \
+  sh -c "PATH=/nonexistent /usr/bin/quorvel pack '$src/content/example' --web -o '$work/site' >/dev/null &&
+         grep -q '<title>Chart Beat, issue 1' '$work/site/index.html'"
 if command -v xdg-mime >/dev/null && command -v gio >/dev/null; then
   type=$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$work/example.qvi" 2>/dev/null)
   check "xdg-mime names the issue file's type ($type)" test "$type" = application/x-quorvel-issue

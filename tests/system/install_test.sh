@@ -61,6 +61,23 @@ if [ -x "$work/viewer" ] && "$work/viewer" --version >/dev/null && cmp -s "$work
 else
   echo "FAIL: the program made by the installed quorvel"; failures=$((failures + 1))
 fi
+# The web page of an issue, from the page installed with the viewer when the browser build
+# was there to install; else pack --web names where it looked.
+page="$work/p/share/quorvel/web/index.html"
+PATH=/nonexistent "$work/p/bin/quorvel" pack "$(dirname "$0")/../../content/example" --web -o "$work/site" \
+  >/dev/null 2>"$work/web.txt"; code=$?
+if [ -f "$page" ]; then
+  if [ "$code" = 0 ] && grep -q '<title>Chart Beat, issue 1' "$work/site/index.html" &&
+     [ "$(stat -c %s "$work/site/index.html")" -gt "$(stat -c %s "$page")" ]; then
+    echo "ok: the installed quorvel writes the example's web page from share/quorvel/web/index.html"
+  else
+    echo "FAIL: pack --web with the installed page ended with $code: $(cat "$work/web.txt")"; failures=$((failures + 1))
+  fi
+elif [ "$code" = 1 ] && grep -q "looked for $page" "$work/web.txt"; then
+  echo "ok: without the browser build, pack --web names where it looked for the page"
+else
+  echo "FAIL: pack --web without the page ended with $code: $(cat "$work/web.txt")"; failures=$((failures + 1))
+fi
 "$work/p/bin/quorvel-xm" info "$(dirname "$0")/../../content/issue/issue.xm" >/dev/null || { echo "FAIL: the installed quorvel-xm"; failures=$((failures + 1)); }
 lib=$(cd "$work/p" && ls -d lib*/libquorvel-xm.so 2>/dev/null | head -1)
 libdir=$(dirname "${lib:-lib/x}")

@@ -2,7 +2,8 @@
 # The browser version's tests, after tools/setup.sh web has built build/ and build-web/:
 # the node capture tool against the native one, then the page in headless Chromium
 # (puppeteer-core from the npm registry, installed into tests/web/node_modules): served by a
-# plain static server, then opened from the file system, then served by tools/serve-web.
+# plain static server, then opened from the file system, then served by tools/serve-web;
+# and issue files in the page (issue_test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -11,6 +12,8 @@ tests/web/capture_test.sh "$root" "$root/build/bin/quorvel-capture" "$root/build
 [ -d tests/web/node_modules/puppeteer-core ] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 page_test() { (cd tests/web && node page_test.mjs "$root" "$1" "$root/build/bin/quorvel-capture" "$root/build/bin/quorvel-xm" "$2"); }
 page_test "$root/build-web/site" "${HIDDEN_SECONDS:-30}"
+# Issue files in the page: by address, dropped, chosen, and inside the page pack --web writes.
+(cd tests/web && node issue_test.mjs "$root" "$root/build-web/site" "$root/build/bin/quorvel" "$root/build/bin/quorvel-capture")
 QUORVEL_WEB_SERVER=file page_test "$root/build-web/site" 1
 QUORVEL_WEB_SERVER=serve-web page_test "$root/build-web/site" 1
 # The WebGL canvas too (headless Chromium draws it in software, so the page picks the 2D

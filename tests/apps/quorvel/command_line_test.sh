@@ -42,6 +42,11 @@ pack my-issue -o|quorvel pack: missing value for -o
 pack my-issue -o x.zip|quorvel pack: an issue file's name ends in .qvi (so that viewers and file managers know it), not x.zip
 pack my-issue -o x.qvi --bogus|quorvel pack: unknown option --bogus
 pack my-issue --program|quorvel pack: -o NAME is needed
+pack my-issue --web|quorvel pack: -o OUTDIR is needed
+pack my-issue --web --program -o x|quorvel pack: --program and --web exclude each other
+pack my-issue --force -o x.qvi|quorvel pack: --force goes with --web (an issue file or a program is never written over a file)
+pack my-issue --page p.html -o x.qvi|quorvel pack: --page goes with --web
+pack my-issue --web --page|quorvel pack: missing value for --page
 --watch|quorvel: --watch needs --issue DIR
 --issue=|quorvel: --issue takes a folder, not an empty name
 --issue= --watch|quorvel: --issue takes a folder, not an empty name
@@ -50,4 +55,11 @@ CASES
 run --issue ''
 check "--issue '': exit 2 (got $code) and the same line ($(head -n1 "$work/err"))" \
   test "$code" = 2 -a "$(head -n1 "$work/err")" = "quorvel: --issue takes a folder, not an empty name"
+# pack --web with no page installed beside the program (nor a build tree): exit 1, the
+# places looked at named, and nothing written.
+mkdir -p "$work/alone/bin"
+cp "$viewer" "$work/alone/bin/quorvel"
+"$work/alone/bin/quorvel" pack my-issue --web -o "$work/site" >"$work/out" 2>"$work/err"; code=$?
+check "pack --web without the page: exit 1 (got $code), the place named ($(cat "$work/err"))" \
+  test "$code" = 1 -a "$(grep -c "looked for $work/alone/share/quorvel/web/index.html)" "$work/err")" = 1 -a ! -e "$work/site"
 exit $((failures > 0))
