@@ -52,6 +52,9 @@ struct InputState {
   ButtonState right;
   int32_t active = 0;  // nonzero while the program is the active application
   int32_t wheelNotches = 0;  // turned since the previous wheelTurned query; positive towards the reader
+  int32_t touchPixels = 0;   // a finger's scroll since the previous touchScrolled query
+  bool glideAsked = false;   // a glide came since the previous touchGlideAsked query ...
+  int32_t glideSpeed = 0;    // ... and this is the last one's speed
   bool closeAsked = false;  // the window was asked to close (or the program to end) with closeEnds 0
   bool endAsked = false;    // Escape or a close request came with closeEnds 1: presentFrame ends
   bool keyDown[keyCodeCount] = {};
@@ -103,6 +106,13 @@ bool closeRequested(const Display& display);
 // Notches of the mouse wheel turned since the previous query (positive towards the
 // reader), wherever the pointer was over the window; the query clears them.
 int32_t wheelTurned(Display& display);
+// Frame pixels a finger has moved the text since the previous query (positive: up, towards
+// the page's end); the query clears them.
+int32_t touchScrolled(Display& display);
+// Whether a finger has asked since the previous query for the text to glide on (as it
+// lifts after a flick) or to stop (as it touches again): speed is the last such request's,
+// in 1/256 frame pixel a frame, signed as touchScrolled's (0: stop). The query clears it.
+bool touchGlideAsked(Display& display, int32_t& speed);
 // Bit 15 (keyDownNow): the key is down now; bit 0 (keyPressedSinceQuery): it went down
 // since the previous query of that key. The query clears bit 0. Codes outside 0..255
 // give 0.

@@ -30,6 +30,19 @@ int32_t wheelTurned(Display& display) {
   return notches;
 }
 
+int32_t touchScrolled(Display& display) {
+  int32_t pixels = display.input.touchPixels;
+  display.input.touchPixels = 0;
+  return pixels;
+}
+
+bool touchGlideAsked(Display& display, int32_t& speed) {
+  if (!display.input.glideAsked) return false;
+  display.input.glideAsked = false;
+  speed = display.input.glideSpeed;
+  return true;
+}
+
 void beginInputFrame(Display& display) {
   display.input.left = ButtonState{display.input.left.down, display.input.left.down, false};
   display.input.right = ButtonState{display.input.right.down, display.input.right.down, false};
@@ -80,6 +93,16 @@ int32_t windowProcedure(Display& display, const WindowMessage& message) {
       input.wheelNotches = int32_t(sum > 10000 ? 10000 : sum < -10000 ? -10000 : sum);
       return 0;
     }
+    case messageTouchScroll: {
+      // Bounded as the wheel's notches are: the text window is a few hundred pixels high.
+      int64_t sum = int64_t(input.touchPixels) + int32_t(message.wParam);
+      input.touchPixels = int32_t(sum > 100000 ? 100000 : sum < -100000 ? -100000 : sum);
+      return 0;
+    }
+    case messageTouchGlide:
+      input.glideAsked = true;
+      input.glideSpeed = int32_t(message.wParam);
+      return 0;
     case messageLeftDown: setButton(input.left, 1); return 0;
     case messageLeftUp: setButton(input.left, 0); return 0;
     case messageRightDown: setButton(input.right, 1); return 0;

@@ -19,6 +19,12 @@ enum WindowMessageKind : int32_t {
   messageRightDown,
   messageRightUp,
   messageWheel,        // wParam: notches turned, signed; positive towards the reader (text moves up)
+  // A finger on a touch screen: the frame pixels it has moved the text since the last of
+  // these (wParam, signed; positive when it moves the text up, towards the page's end) ...
+  messageTouchScroll,
+  // ... and, as it lifts, the speed the text goes on at (wParam, signed, 1/256 frame pixel a
+  // frame, as messageTouchScroll's); 0 stops the text where it is (a finger touches again).
+  messageTouchGlide,
 };
 
 struct WindowMessage {

@@ -95,6 +95,8 @@ void reloadIssue(Viewer& viewer) {
   state.view.firstLine = view.firstLine <= lastTop ? view.firstLine : lastTop;
   state.view.pixelOffset = view.firstLine <= lastTop ? view.pixelOffset : pageTopOffset;
   state.view.velocity = 0;
+  state.view.glide = 0;
+  state.view.glideRest = 0;
 }
 
 void openIssue(Viewer& viewer) {

@@ -17,6 +17,8 @@ constexpr int32_t musicLockoutFrames = 40;
 // notch of the wheel by three lines.
 constexpr int32_t pageLines = 32;
 constexpr int32_t wheelLines = 3;
+// The fastest glide after a flick: 64 pixels a frame, in 1/256 pixel.
+constexpr int32_t maxGlide = 64 * 256;
 
 // Hit areas are half-open: left <= x < right and top <= y < bottom.
 struct Button {
@@ -49,7 +51,7 @@ bool struck(Display& display, int32_t virtualKey) {
 // Paging, added to the viewer's own keys for readers who page as in any other reader: Page
 // Down or Space, Page Up (each also on the keypad) and the wheel, which turns anywhere over
 // the window.
-void handlePagingKeys(Viewer& viewer) {
+bool handlePagingKeys(Viewer& viewer) {
   Display& display = viewer.display;
   ViewState& view = viewer.state.view;
   // Every key is queried in every frame, so that no press is left standing.
@@ -60,6 +62,25 @@ void handlePagingKeys(Viewer& viewer) {
   up = struck(display, vkKeypadPageUp) || up;
   int32_t lines = (down ? pageLines : 0) - (up ? pageLines : 0) + wheelTurned(display) * wheelLines;
   if (lines != 0) jumpLines(view, lines);
+  return lines != 0;
+}
+
+// Touch, for readers on a touch screen: the text follows the finger pixel for pixel, and
+// after a flick glides on until it slows to a stop or reaches an end, or until the reader
+// takes over: a finger touching again, or any key, the arrow buttons or the wheel that
+// moved the text this frame. Run after them, so that what they do is what it was.
+void handleTouch(Viewer& viewer, bool steered) {
+  ViewState& view = viewer.state.view;
+  Display& display = viewer.display;
+  int32_t speed = 0;
+  if (touchGlideAsked(display, speed)) {
+    view.glide = speed < -maxGlide ? -maxGlide : speed > maxGlide ? maxGlide : speed;
+    view.glideRest = 0;
+  }
+  int32_t pixels = touchScrolled(display);
+  if (steered || pixels != 0) view.glide = 0;
+  if (pixels != 0) dragText(view, pixels);
+  glideText(view);
 }
 
 // Highlights the button when the pointer is over it; true when it is clicked.
@@ -138,7 +159,7 @@ void handleButtons(Viewer& viewer) {
 // The frame's keys in one fixed order, each acting on the view the one before left, so that
 // a frame with several keys down comes out the same every time: Home, End, the paging keys
 // and the wheel, F1..F10, the music switch, the page request, then scrolling down, up, or
-// the speed draining.
+// the speed draining, and last a finger's scrolling (handleTouch).
 void handleKeys(Viewer& viewer) {
   ViewerState& state = viewer.state;
   ViewState& view = state.view;
@@ -146,10 +167,12 @@ void handleKeys(Viewer& viewer) {
   // The keypad's twins (added, so that Home, End and the arrows work on the keypad
   // whatever the Num Lock says) are queried each frame as well.
   bool home = pressed(display, vkHome);
-  if (pressed(display, vkKeypadHome) || home) jumpToTop(view);
+  home = pressed(display, vkKeypadHome) || home;
+  if (home) jumpToTop(view);
   bool end = pressed(display, vkEnd);
-  if (pressed(display, vkKeypadEnd) || end) jumpToEnd(view);
-  handlePagingKeys(viewer);
+  end = pressed(display, vkKeypadEnd) || end;
+  if (end) jumpToEnd(view);
+  bool paged = handlePagingKeys(viewer);
   requestPagesFromKeys(viewer);
   handleMusicSwitch(viewer);
   handlePageRequest(viewer);
@@ -168,4 +191,5 @@ void handleKeys(Viewer& viewer) {
     scrolled = true;
   }
   if (!scrolled) drainSpeed(view);
+  handleTouch(viewer, home || end || paged || scrolled);
 }

@@ -56,6 +56,8 @@ void loadPage(Viewer& viewer, int32_t page) {
   view.pixelOffset = pageTopOffset;
   view.firstLine = 0;
   view.velocity = 0;
+  view.glide = 0;
+  view.glideRest = 0;
   bool markerFound = false;
   for (int32_t i = 0; i < pageLineSlots; ++i) {
     std::string_view line = viewer.pages.cells[i * pageColumns + page];

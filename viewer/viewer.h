@@ -27,6 +27,10 @@ struct ViewState {
   int32_t pixelOffset;  // -7..19, vertical shift added to every row
   int32_t velocity;     // -7..7 pixels per frame; negative moves the text up
   int32_t lineCount;    // index of the page's end marker
+  // After a flick on a touch screen the text glides on at this speed, slowing down each
+  // frame (1/256 frame pixel a frame; positive moves the text up; 0: still) ...
+  int32_t glide = 0;
+  int32_t glideRest = 0;  // ... with what it has moved short of a whole pixel
 };
 
 constexpr int32_t menuEntries = 11;  // pages 1..10, then the music switch

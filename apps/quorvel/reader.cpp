@@ -1,11 +1,13 @@
 // The browser page's words for screen readers (see reader.h). The page asks for them
 // through the functions below, which the program exports: the current page once a frame,
-// and the text, the heading and the menu's names when it changes.
+// and the text, the heading and the menu's names when it changes; and where the text view
+// stands, for the page's status.
 #include "apps/quorvel/reader.h"
 
 #include <emscripten.h>
 
 #include "issue/cp437.h"
+#include "viewer/text_view.h"
 
 namespace {
 
@@ -130,3 +132,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quorvelReaderEntry(int32_t entry) {
   if (reading && entry >= 1 && entry <= menuEntries) answer = issueMenu.names[entry - 1];
   return answer.c_str();
 }
+
+// Where the text view stands, for the page's status (quorvelStatus): how far the text has
+// moved up in frame pixels, the furthest a finger takes it, and the speed of its glide
+// after a flick (1/256 pixel a frame), so that what a finger does can be followed exactly.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t quorvelTextTravel() { return reading ? textTravel(reading->state.view) : 0; }
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t quorvelTextTravelEnd() {
+  return reading ? textTravelEnd(reading->state.view) : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t quorvelTextGlide() { return reading ? reading->state.view.glide : 0; }

@@ -1,5 +1,5 @@
 // The page's side of the browser backend: the question dialog, the canvas and its scaling,
-// the page's key, mouse and visibility events queued for the message pump (window.cpp), the
+// the page's key, mouse, touch and visibility events queued for the message pump (window.cpp), the
 // audio context and the worklet node in which the music player runs (worklet.js, fed by
 // apps/quorvel/web_music.cpp), the issue in words for screen readers (the current page's
 // text, its heading and the menu as buttons, from apps/quorvel/reader.cpp), and the issue
@@ -20,6 +20,9 @@ var quorvelPage = (function () {
     height: 0,
     scaleWanted: 0, // the largest multiple the frame is shown at (0: as large as fits)
     wheelRest: 0,   // wheel movement short of a whole notch
+    swipeRest: 0,   // a finger's movement short of a whole frame pixel
+    frameMs: 1000 / 60,  // the time between two frames, as it has been of late
+    presented: 0,   // when the last frame was handed over (performance.now)
     image: null,
     pixels: null,
     context2d: null,
@@ -84,17 +87,20 @@ var quorvelPage = (function () {
 
   // Touch: a finger is the pointer. It goes down where it touches, so a tap is a click and a
   // long press on an arrow scrolls as holding the button does. Once it has moved a few
-  // pixels it is a swipe instead: the button goes up, and the text follows the finger, a
-  // wheel notch (three lines) for every 36 frame pixels, carrying on for a moment after a
-  // flick. The page's own gestures (zoom, pull to refresh) stay off the picture (the
-  // canvas's touch-action: none).
-  var notchPixels = 36, swipeStart = 8;  // frame pixels; CSS pixels
+  // pixels it is a swipe instead: the button goes up, and the text follows the finger pixel
+  // for pixel (the viewer keeps it between the page's top and its end). Lifted in a flick,
+  // the finger leaves the text gliding on at its speed, which the viewer slows to a stop; a
+  // finger touching again stops it. The page's own gestures (zoom, pull to refresh) stay off
+  // the picture (the canvas's touch-action: none).
+  var swipeStart = 8;      // CSS pixels
+  var flickSpeed = 0.3;    // frame rows a millisecond over the last 100 ms, at least
+  var fastestGlide = 64;   // frame rows a frame, as the viewer holds it too
   function scrollRows(rows) {
-    page.swipeRest = (page.swipeRest || 0) + rows / notchPixels;
-    var notches = page.swipeRest > 0 ? Math.floor(page.swipeRest) : Math.ceil(page.swipeRest);
-    if (notches !== 0) {
-      page.swipeRest -= notches;
-      queue(6, notches);
+    page.swipeRest += rows;
+    var pixels = Math.trunc(page.swipeRest);
+    if (pixels !== 0) {
+      page.swipeRest -= pixels;
+      queue(7, pixels);
     }
   }
   function startTouch(canvas) {
@@ -105,12 +111,20 @@ var quorvelPage = (function () {
       if (canvas.setPointerCapture) canvas.setPointerCapture(e.pointerId);
       var p = framePoint(e);
       touch = { id: e.pointerId, x: e.clientX, y: e.clientY, row: frameRow(e), swipe: false, trail: [[e.timeStamp, frameRow(e)]] };
-      page.flick = 0;
       page.swipeRest = 0;
+      queue(8, 0);  // a glide stops under the finger
       queue(3, p[0], p[1]);
       queue(4, 0, 1);
       page.startAudio();
     });
+    function follow(e) {
+      var row = frameRow(e);
+      touch.trail.push([e.timeStamp, row]);
+      while (touch.trail.length > 2 && e.timeStamp - touch.trail[0][0] > 100) touch.trail.shift();
+      if (!touch.swipe) return;
+      scrollRows(touch.row - row);  // the finger going up moves the text up: towards the page's end
+      touch.row = row;
+    }
     canvas.addEventListener("pointermove", function (e) {
       if (!touch || e.pointerId !== touch.id) return;
       e.preventDefault();
@@ -118,30 +132,21 @@ var quorvelPage = (function () {
         touch.swipe = true;
         queue(4, 0, 0);
       }
-      if (!touch.swipe) return;
-      var row = frameRow(e);
-      scrollRows(touch.row - row);  // the finger going up moves the text up: towards the page's end
-      touch.row = row;
-      touch.trail.push([e.timeStamp, row]);
-      while (touch.trail.length > 2 && e.timeStamp - touch.trail[0][0] > 100) touch.trail.shift();
+      follow(e);
     });
     function end(e) {
       if (!touch || e.pointerId !== touch.id) return;
       if (!touch.swipe) {
         queue(4, 0, 0);
-      } else {
-        // A flick: the text goes on at the finger's last speed, slowing down.
+      } else if (e.type === "pointerup") {
+        // The lift counts in the finger's speed: a finger that rests before it lifts has
+        // not flicked.
+        follow(e);
         var first = touch.trail[0], last = touch.trail[touch.trail.length - 1];
         var speed = last[0] > first[0] ? (first[1] - last[1]) / (last[0] - first[0]) : 0;  // frame rows a millisecond
-        if (e.type === "pointerup" && Math.abs(speed) > 0.3) {
-          page.flick = speed * 1000 / 60;  // rows a frame
-          var glide = function () {
-            if (Math.abs(page.flick) < 1) return;
-            scrollRows(page.flick);
-            page.flick *= 0.92;
-            requestAnimationFrame(glide);
-          };
-          requestAnimationFrame(glide);
+        if (Math.abs(speed) >= flickSpeed) {
+          var perFrame = Math.max(-fastestGlide, Math.min(fastestGlide, speed * page.frameMs));
+          queue(8, Math.round(perFrame * 256));
         }
       }
       touch = null;
@@ -659,7 +664,12 @@ var quorvelPage = (function () {
       }
       page.drawSmooth();
     }
-    if (!page.frames) page.timing.firstFrame = performance.now();
+    var now = performance.now();
+    if (!page.frames) page.timing.firstFrame = now;
+    // The frame rate the screen gives, for a flick's speed in frame rows a frame.
+    var since = now - page.presented;
+    if (page.frames && since > 4 && since < 100) page.frameMs += (since - page.frameMs) / 8;
+    page.presented = now;
     page.frames++;
     while (page.releases.length && page.releases[0][1] <= page.frames) queue(2, page.releases.shift()[0]);
     page.updateReader();
@@ -744,6 +754,10 @@ var quorvelPage = (function () {
       canvas: page.gl ? "webgl" : page.context2d ? "2d" : "none",
       timing: page.timing,
       visible: !document.hidden,
+      // The text view: how far the text has moved up (frame pixels), the furthest a finger
+      // takes it, and its glide (1/256 pixel a frame).
+      scroll: typeof _quorvelTextTravel === "function"
+        ? { travel: _quorvelTextTravel(), end: _quorvelTextTravelEnd(), glide: _quorvelTextGlide() } : null,
     };
   };
 

@@ -1,10 +1,10 @@
 // The browser backend's display: the question as an HTML dialog, an 800 x 600 canvas shown
 // at the largest whole multiple that fits the page (full screen through the Fullscreen API
 // on Yes), a draw surface in the frame's own format, and the message pump that waits
-// for the next animation frame and turns the page's key, mouse and visibility events into
-// window messages (keys included). The page's side of each call is in page.js. Main thread
-// only; the frame loop stays a loop, suspended (Asyncify) while the browser runs the page,
-// or the browser calls each pass of it (apps/quorvel/browser_loop.cpp).
+// for the next animation frame and turns the page's key, mouse, touch and visibility events
+// into window messages (keys included). The page's side of each call is in page.js. Main
+// thread only; the frame loop stays a loop, suspended (Asyncify) while the browser runs the
+// page, or the browser calls each pass of it (apps/quorvel/browser_loop.cpp).
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -41,6 +41,8 @@ enum WebEventKind : int32_t {
   webButton = 4,    // a: 0 left, 2 right; b: 1 down, 0 up
   webVisible = 5,   // a: 1 shown, 0 hidden
   webWheel = 6,     // a: notches, positive towards the reader
+  webTouchScroll = 7,  // a: frame pixels a finger moved the text, positive up
+  webTouchGlide = 8,   // a: the speed it goes on at, 1/256 frame pixel a frame; 0: stop
 };
 
 void deliver(int32_t kind, uint32_t wParam = 0, uint32_t lParam = 0) {
@@ -205,6 +207,8 @@ void pumpMessages() {
         break;
       case webVisible: deliver(messageActivateApp, uint32_t(event[1])); break;
       case webWheel: deliver(messageWheel, uint32_t(event[1])); break;
+      case webTouchScroll: deliver(messageTouchScroll, uint32_t(event[1])); break;
+      case webTouchGlide: deliver(messageTouchGlide, uint32_t(event[1])); break;
       default: break;
     }
   }

@@ -156,3 +156,37 @@ TEST(InputDeathTest, WithCloseEndsOnEscapeEndsTheProgramWithCodeZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A finger's scroll adds up between two queries, within bounds; of its glide requests the
+// last one counts.
+TEST(TouchInput, ScrollAddsUpAndTheLastGlideCounts) {
+  Display display;
+  auto send = [&](int32_t kind, int32_t value) {
+    windowProcedure(display, WindowMessage{kind, uint32_t(value), 0});
+  };
+  int32_t speed = 7;
+  EXPECT_EQ(touchScrolled(display), 0);
+  EXPECT_FALSE(touchGlideAsked(display, speed));
+  EXPECT_EQ(speed, 7);
+  send(messageTouchScroll, 5);
+  send(messageTouchScroll, -12);
+  send(messageTouchScroll, 3);
+  EXPECT_EQ(touchScrolled(display), -4);
+  EXPECT_EQ(touchScrolled(display), 0);
+  for (int32_t i = 0; i < 5; ++i) send(messageTouchScroll, 0x7FFFFFFF);
+  EXPECT_EQ(touchScrolled(display), 100000);
+  for (int32_t i = 0; i < 5; ++i) send(messageTouchScroll, -0x7FFFFFFF);
+  EXPECT_EQ(touchScrolled(display), -100000);
+  send(messageTouchGlide, -2560);
+  send(messageTouchGlide, 0);  // a finger down again
+  ASSERT_TRUE(touchGlideAsked(display, speed));
+  EXPECT_EQ(speed, 0);
+  EXPECT_FALSE(touchGlideAsked(display, speed));
+  send(messageTouchGlide, -2560);
+  ASSERT_TRUE(touchGlideAsked(display, speed));
+  EXPECT_EQ(speed, -2560);
+}
+
+}  // namespace

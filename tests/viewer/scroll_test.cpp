@@ -259,3 +259,167 @@ TEST_F(PagingTest, TheKeypadsKeysAreTheirMainKeysTwins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A finger on a touch screen: the text follows it, and glides on after a flick.
+class TouchTest : public ScrollTest {
+ protected:
+  static void swipe(int32_t pixels) {
+    windowProcedure(viewer.display, WindowMessage{messageTouchScroll, uint32_t(pixels), 0});
+  }
+  static void glide(int32_t speed) {
+    windowProcedure(viewer.display, WindowMessage{messageTouchGlide, uint32_t(speed), 0});
+  }
+  // One frame with a finger's swipe; returns how far the text moved up.
+  static int32_t swipeFrame(int32_t pixels) {
+    int32_t before = travel();
+    swipe(pixels);
+    frame();
+    return travel() - before;
+  }
+};
+
+TEST_F(TouchTest, TheTextFollowsAFingerPixelForPixel) {
+  loadPage(viewer, 1);
+  ASSERT_EQ(travel(), -13);
+  // Slowly, a pixel a frame, across several lines and back; then in larger moves.
+  for (int32_t f = 1; f <= 40; ++f) {
+    ASSERT_EQ(swipeFrame(1), 1) << "frame " << f;
+    ASSERT_GE(now().pixelOffset, 1);
+    ASSERT_LE(now().pixelOffset, travel() < 0 ? 13 : 12);
+  }
+  for (int32_t f = 1; f <= 40; ++f) ASSERT_EQ(swipeFrame(-1), -1) << "frame " << f;
+  EXPECT_EQ(now(), (Scroll{0, 13, 0}));  // where the page started
+  const int32_t moves[] = {5, 17, -3, 250, -121, 1};
+  for (int32_t move : moves) ASSERT_EQ(swipeFrame(move), move);
+  EXPECT_EQ(travel(), -13 + 149);
+  // Moves between two frames add up.
+  swipe(4);
+  swipe(-1);
+  swipe(9);
+  frame();
+  EXPECT_EQ(travel(), -13 + 161);
+  // The keys go on from where the finger left the text.
+  frame({vkDown});
+  EXPECT_EQ(travel(), -13 + 162);
+  frame({vkUp});
+  EXPECT_EQ(travel(), -13 + 162);  // the speed from -1 back to 0 first, as ever
+}
+
+TEST_F(TouchTest, ADragStopsAtEitherEndAndComesBackOnlyTowardsThem) {
+  loadPage(viewer, 3);  // 41 lines: the arrows stop the text with line 7 on top, 7 pixels up
+  EXPECT_EQ(swipeFrame(1000), 91 + 13);
+  EXPECT_EQ(now(), (Scroll{8, 5, 0}));  // the same picture, with End's top line
+  EXPECT_EQ(swipeFrame(1), 0);
+  for (int32_t f = 0; f < 5; ++f) ASSERT_EQ(frame({vkDown}), (Scroll{8, 5, 0}));
+  EXPECT_EQ(swipeFrame(-1000), -91 - 13);
+  EXPECT_EQ(now(), (Scroll{0, 13, 0}));
+  EXPECT_EQ(swipeFrame(-1), 0);
+
+  loadPage(viewer, 6);  // 20 lines: neither the arrows nor a finger move it
+  EXPECT_EQ(swipeFrame(50), 0);
+  EXPECT_EQ(swipeFrame(-50), 0);
+
+  // Beyond the ends, where the arrows and End can leave the text, a finger takes it only
+  // back towards them, never further.
+  struct Beyond {
+    Scroll at;
+    int32_t away, back;
+  };
+  const Beyond cases[] = {
+      {{8, -7, 0}, 5, -5},  // End after the arrows' last step: 12 pixels past
+      {{0, 19, 0}, -3, 3},  // Up held at the top from offset 12
+  };
+  for (const Beyond& c : cases) {
+    loadPage(viewer, 3);
+    viewer.state.view.firstLine = c.at.firstLine;
+    viewer.state.view.pixelOffset = c.at.pixelOffset;
+    EXPECT_EQ(swipeFrame(c.away), 0) << c.at;
+    EXPECT_EQ(swipeFrame(c.back), c.back) << c.at;
+  }
+}
+
+TEST_F(TouchTest, AFlickGlidesOnSlowingDownUntilItStops) {
+  for (int32_t direction : {1, -1}) {
+    loadPage(viewer, 1);
+    if (direction < 0) swipeFrame(400);
+    glide(direction * 10 * 256);  // 10 pixels a frame
+    std::vector<int32_t> steps;
+    for (int32_t f = 0; f < 200; ++f) {
+      int32_t before = travel();
+      frame();
+      steps.push_back(direction * (travel() - before));
+    }
+    EXPECT_EQ(steps[0], 10);
+    int32_t total = 0;
+    size_t moving = 0;
+    for (size_t f = 0; f < steps.size(); ++f) {
+      total += steps[f];
+      if (steps[f] > 0) moving = f + 1;
+      if (f > 0) {
+        ASSERT_LE(steps[f], steps[f - 1] + 1) << "frame " << f + 1;  // whole pixels of a falling speed
+      }
+      ASSERT_GE(steps[f], 0) << "frame " << f + 1;
+    }
+    // About 16 times the first step, over about a second at 60 frames a second.
+    EXPECT_GE(total, 140) << direction;
+    EXPECT_LE(total, 165) << direction;
+    EXPECT_GE(moving, size_t(40)) << direction;
+    EXPECT_LE(moving, size_t(80)) << direction;
+    EXPECT_EQ(viewer.state.view.glide, 0);
+  }
+}
+
+TEST_F(TouchTest, AGlideStopsAtAnEndOrAsTheReaderTakesOver) {
+  loadPage(viewer, 3);
+  glide(40 * 256);
+  for (int32_t f = 0; f < 10; ++f) frame();
+  EXPECT_EQ(travel(), 91);
+  EXPECT_EQ(viewer.state.view.glide, 0);
+
+  struct TakeOver {
+    const char* what;
+    int32_t key;  // held for the frame; 0: none
+    int32_t notches, swipe;
+    bool stop;  // a finger touching again
+  };
+  const TakeOver cases[] = {
+      {"Down", vkDown, 0, 0, false},          {"Up", vkUp, 0, 0, false},     {"Home", vkHome, 0, 0, false},
+      {"End", vkEnd, 0, 0, false},            {"Page Down", vkPageDown, 0, 0, false},
+      {"the wheel", 0, 1, 0, false},          {"F2", functionKey(2), 0, 0, false},
+      {"a swipe", 0, 0, 3, false},            {"a touch", 0, 0, 0, true},
+  };
+  // The frame of the input does what it does without a glide, and the text stays after it.
+  auto takeOver = [](const TakeOver& c, bool gliding) {
+    loadPage(viewer, 1);
+    swipeFrame(200);
+    if (gliding) {
+      glide(10 * 256);
+      frame();
+      frame();
+      EXPECT_NE(viewer.state.view.glide, 0) << c.what;
+    } else {
+      swipeFrame(19);  // as far as the two frames of the glide take it
+    }
+    if (c.notches) windowProcedure(viewer.display, WindowMessage{messageWheel, uint32_t(c.notches), 0});
+    if (c.swipe) swipe(c.swipe);
+    if (c.stop) glide(0);
+    if (c.key) keyEvent(c.key, true);
+    Scroll after = frame();
+    if (c.key) keyEvent(c.key, false);
+    int32_t at = travel();
+    for (int32_t f = 0; f < 10; ++f) frame();
+    EXPECT_EQ(travel(), at) << c.what;
+    EXPECT_EQ(viewer.state.view.glide, 0) << c.what;
+    return std::pair<Scroll, int32_t>{after, at};
+  };
+  for (const TakeOver& c : cases) {
+    auto still = takeOver(c, false);
+    auto gliding = takeOver(c, true);
+    EXPECT_EQ(gliding.first, still.first) << c.what;
+    EXPECT_EQ(gliding.second, still.second) << c.what;
+  }
+}
+
+}  // namespace

@@ -428,9 +428,12 @@ try {
   await esc.close();
 
   // A phone, by touch (390 x 844 CSS pixels, 3 device pixels each, in portrait and in
-  // landscape), on the plain server: the picture fills the limiting side, a tap skips the cover, a tap on a menu entry shows that page, a swipe on the text scrolls
-  // it, a long press on the down arrow scrolls. Each is compared without the pointer, which
-  // stands where the finger was.
+  // landscape), on the plain server: the picture fills the limiting side, a tap skips the
+  // cover, a tap on a menu entry shows that page, a swipe on the text scrolls it, a long press
+  // on the down arrow scrolls; in a slow drag the text follows the finger, after a flick it
+  // glides on and stops, and a drag past either end stops it there. The frames are compared
+  // without the pointer, which stands where the finger was; the scroll position is the
+  // page's status.
   for (const [phoneWidth, phoneHeight] of serverKind === "http" ? [[390, 844], [844, 390]] : []) {
     const phone = await browser.newPage();
     phone.on("pageerror", (e) => console.log(`page error: ${e.message}`));
@@ -492,6 +495,10 @@ try {
     await sleep(1000);
     const swiped = await phoneDiffer(null, text);
     check(swiped > 1000, `phone ${phoneWidth} x ${phoneHeight}: a swipe up on the text scrolls it (${swiped} pixels of the text changed)`);
+    const scrollNow = () => phone.evaluate(() => quorvelStatus().scroll);
+    const flungToEnd = await scrollNow();
+    check(flungToEnd.travel === flungToEnd.end && flungToEnd.glide === 0,
+          `phone ${phoneWidth} x ${phoneHeight}: flung past the end of page 3 the text stops at its end (${flungToEnd.travel} of ${flungToEnd.end} pixels)`);
     await phone.keyboard.press("Home");
     await sleep(300);
     await phoneDiffer(null, text);
@@ -501,6 +508,78 @@ try {
     await sleep(300);
     const held = await phoneDiffer(null, text);
     check(held > 1000, `phone ${phoneWidth} x ${phoneHeight}: a long press on the down arrow scrolls (${held} pixels of the text changed)`);
+    // A slow drag on page 1: the text follows the finger, within a line of it at every step
+    // once the finger has gone far enough to swipe; resting before it lifts, it leaves no glide.
+    await phone.keyboard.press("F1");
+    await sleep(300);
+    const dragFrom = (await scrollNow()).travel;
+    await touchEvent("touchStart", [touchAt(400, 450)]);
+    const behind = [];
+    for (let i = 1; i <= 20; i++) {
+      await touchEvent("touchMove", [touchAt(400, 450 - 6 * i)]);
+      await sleep(60);
+      if (i >= 5) behind.push((await scrollNow()).travel - dragFrom - 6 * i);
+    }
+    await sleep(300);
+    const rested = (await scrollNow()).travel;
+    await touchEvent("touchEnd", []);
+    await sleep(500);
+    const afterSlow = await scrollNow();
+    const worst = Math.max(...behind.map(Math.abs));
+    check(worst < 12, `phone ${phoneWidth} x ${phoneHeight}: in a slow drag the text follows the finger (at most ${worst} ` +
+          `frame pixels from it over ${6 * 20} pixels: ${behind.join(" ")})`);
+    check(afterSlow.travel === rested && afterSlow.glide === 0,
+          `phone ${phoneWidth} x ${phoneHeight}: lifted after a rest the finger leaves the text where it is (${rested}, then ${afterSlow.travel})`);
+    // A flick: the text goes on after the finger lifts, slower and slower, then stops.
+    const flickFrom = afterSlow.travel;
+    await touchEvent("touchStart", [touchAt(400, 500)]);
+    for (let i = 1; i <= 6; i++) {
+      await touchEvent("touchMove", [touchAt(400, 500 - 30 * i)]);
+      await sleep(16);
+    }
+    await touchEvent("touchEnd", []);
+    const glidePath = [];
+    for (let tries = 0; tries < 40; tries++) {
+      await sleep(100);
+      glidePath.push(await scrollNow());
+      const n = glidePath.length;
+      if (n >= 4 && glidePath[n - 1].glide === 0 && glidePath[n - 1].travel === glidePath[n - 4].travel) break;
+    }
+    const glideSteps = glidePath.slice(1).map((s, i) => s.travel - glidePath[i].travel);
+    const last = glidePath[glidePath.length - 1];
+    const moving = glideSteps.filter((d) => d > 0);
+    check(last.travel > flickFrom + 180 + 24 && moving.length >= 2 && moving[moving.length - 1] < moving[0],
+          `phone ${phoneWidth} x ${phoneHeight}: after a flick of 180 pixels the text glides on, slowing down ` +
+          `(${last.travel - flickFrom - 180} pixels past the finger; each 100 ms: ${glideSteps.join(" ")})`);
+    await sleep(500);
+    const stopped = await scrollNow();
+    check(last.glide === 0 && stopped.travel === last.travel,
+          `phone ${phoneWidth} x ${phoneHeight}: then the glide stops (${last.travel}, ${stopped.travel} half a second later)`);
+    // A drag past the end of page 3 stops the text at the end, and back past the top at the top.
+    await phone.keyboard.press("F3");
+    await sleep(300);
+    const short = await scrollNow();
+    await touchEvent("touchStart", [touchAt(400, 570)]);
+    let endReached = -1;
+    for (let i = 1; i <= 34; i++) {
+      await touchEvent("touchMove", [touchAt(400, 570 - 12 * i)]);
+      await sleep(40);
+      if (endReached < 0 && (await scrollNow()).travel === short.end) endReached = 12 * i;
+    }
+    await sleep(300);
+    const pastEnd = (await scrollNow()).travel;
+    for (let i = 33; i >= 0; i--) {
+      await touchEvent("touchMove", [touchAt(400, 570 - 12 * i)]);
+      await sleep(40);
+    }
+    await sleep(300);
+    await touchEvent("touchEnd", []);
+    await sleep(300);
+    const backAtTop = (await scrollNow()).travel;
+    check(pastEnd === short.end && endReached > 0 && endReached <= short.end - short.travel + 24,
+          `phone ${phoneWidth} x ${phoneHeight}: a drag of 408 pixels up page 3 stops the text at its end ` +
+          `(${pastEnd} of ${short.end}, reached after ${endReached} pixels of the finger)`);
+    check(backAtTop === short.travel, `phone ${phoneWidth} x ${phoneHeight}: and back down past the top, at the top (${backAtTop})`);
     // The enlarged canvas holds the frame pixel for pixel, each a whole square.
     const enlarged = await phone.evaluate(() => {
       const big = document.getElementById("smooth"), up = big.width / 800;
