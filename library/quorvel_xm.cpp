@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr uint64_t largestModule = uint64_t(1) << 30;  // no module needs more than this file
+constexpr uint64_t largestModule = QXM_MODULE_BYTES_MAX;  // no module needs more than this file
+static_assert(largestModule == uint64_t(1) << 30);
 constexpr uint32_t wholeHeader = moduleHeaderBytes;    // what a module holds at the least
 constexpr uint64_t forever = ~uint64_t(0);
 // The passes after the first are walked up to this many rows in all (a few tenths of a
@@ -326,15 +327,19 @@ uint64_t placeToPlay(qxm_song* song, uint64_t target) {
 
 // Plays on `frames` frames without handing them out, so that what follows is exactly
 // what a render holds there.
+// The levels are measured in the last block only (what they show then).
 void playOut(qxm_song* song, uint64_t frames) {
   uint64_t end = song->taken + frames;
+  bool metering = song->player->metering;
   while (song->taken < end) {
+    song->player->metering = metering && end - song->taken <= uint64_t(blockFrames);
     takeBlockIfUsed(song);
     uint64_t n = uint64_t(blockFrames - song->blockUsed);
     if (n > end - song->taken) n = end - song->taken;
     song->blockUsed += int32_t(n);
     song->taken += n;
   }
+  song->player->metering = metering;
 }
 
 int16_t toSample(float value) {
@@ -600,15 +605,52 @@ uint64_t qxm_missing_bytes(const qxm_song* song) { return song ? song->missing :
 
 int qxm_channel_levels(const qxm_song* song, uint8_t* levels, int capacity) {
   if (!song) return 0;
-  const Player& p = *song->player;
+  Player& p = *song->player;
+  p.metering = true;
   int count = p.song.channelCount;
   for (int i = 0; i < count && i < capacity && levels; ++i) {
-    const Voice* voice = p.channels[i].voice;
-    int32_t volume = voice && voice->sample ? voice->finalVolume : 0;  // 0..128
-    if (volume > 128) volume = 128;
-    levels[i] = uint8_t(volume * 255 / 128);
+    // A channel plays through voice i or its twin i + 32 (the note that is fading out).
+    float peak = std::fmax(p.voicePeaks[i], p.voicePeaks[i + maxChannels]);
+    if (p.mutedVoices >> i & 1) peak = 0;
+    float level = std::ceil(peak * 255.0f / sampleScale);
+    levels[i] = uint8_t(level < 255.0f ? level : 255.0f);
   }
   return count;
+}
+
+int qxm_set_channel_mute(qxm_song* song, int channel, int muted) {
+  if (!song || channel < 0 || channel >= song->info.channels) return QXM_BAD_ARGUMENT;
+  uint64_t both = uint64_t(1) << channel | uint64_t(1) << (channel + maxChannels);
+  if (muted)
+    song->player->mutedVoices |= both;
+  else
+    song->player->mutedVoices &= ~both;
+  return QXM_OK;
+}
+
+int qxm_channel_muted(const qxm_song* song, int channel) {
+  if (!song || channel < 0 || channel >= song->info.channels) return 0;
+  return (song->player->mutedVoices >> channel & 1) ? 1 : 0;
+}
+
+void qxm_tempo(const qxm_song* song, int* speed, int* bpm) {
+  const Song* s = song ? &song->player->song : nullptr;
+  if (speed) *speed = s ? s->speed : 0;
+  // samplesPerTick is 110250 / BPM, rounded down: the nearest whole BPM is the one set.
+  if (bpm) *bpm = s && s->samplesPerTick > 0 ? int(std::lround(110250.0 / s->samplesPerTick)) : 0;
+}
+
+int qxm_seek_order(qxm_song* song, int order) {
+  if (!song || order < 0 || order >= song->info.song_length) return QXM_BAD_ARGUMENT;
+  Player* walker = offlineCreate();
+  if (!walker) return QXM_NO_MEMORY;
+  SongPass pass{};
+  if (offlineLoad(*walker, song->bytes, song->size, sourceMemory, playbackMode(song->mode)) == moduleLoaded)
+    pass = walkSongPass(walker->song, walker->channels, walker->voices, order);
+  offlineRelease(walker);
+  if (!pass.reached) return QXM_OUT_OF_RANGE;
+  // Half a frame on, so that the seek's rounding down lands on the row's first frame.
+  return qxm_seek(song, (double(pass.frames) + 0.5) / QXM_RATE_NATIVE);
 }
 
 const char* qxm_status_text(int status) {

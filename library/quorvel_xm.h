@@ -49,6 +49,8 @@ enum qxm_status {
 #define QXM_RATE_MIN 8000
 #define QXM_RATE_MAX 192000
 #define QXM_RATE_NATIVE 44100
+/* The largest module opened, in bytes (1 GiB): larger ones are QXM_TOO_LARGE. */
+#define QXM_MODULE_BYTES_MAX 1073741824
 
 typedef struct qxm_song qxm_song;
 
@@ -173,9 +175,28 @@ QXM_API void qxm_info_of(const qxm_song* song, qxm_info* info);
 /* Bytes that the module's own tables say it holds but the source lacks; they play as
  * silence. 0 for a whole module. */
 QXM_API uint64_t qxm_missing_bytes(const qxm_song* song);
-/* Level of each pattern channel now, 0..255 (its voice's volume), up to capacity of them;
- * returns the number of channels. */
+/* Level of each pattern channel, up to capacity of them: the peak of what the channel
+ * added to the last block the player made (1024 frames at 44100 Hz), 0..255 on a linear
+ * scale where 255 is full scale, before the volume, stereo and gain; a muted channel reads 0.
+ * The levels are measured from the first call on (it reads zeros), which costs some of the
+ * time the mixing takes; the frames rendered stay the same bits. Returns the number of
+ * channels (0 for a null song). */
 QXM_API int qxm_channel_levels(const qxm_song* song, uint8_t* levels, int capacity);
+/* Mutes (muted 1) or unmutes (0) pattern channel `channel`, 0 for the first: it goes on
+ * playing unheard, so that it comes back where the song stands. Acts on the frames the
+ * player makes from then on (up to a block, 1024 frames, are made ahead); with nothing
+ * muted the output is the player's to the bit. Returns QXM_OK, or QXM_BAD_ARGUMENT for a
+ * null song or a channel outside 0..channels-1. */
+QXM_API int qxm_set_channel_mute(qxm_song* song, int channel, int muted);
+/* 1 when the channel is muted; 0 otherwise (a null song, a channel out of range). */
+QXM_API int qxm_channel_muted(const qxm_song* song, int channel);
+/* The speed (ticks a row) and BPM the song plays at now. */
+QXM_API void qxm_tempo(const qxm_song* song, int* speed, int* bpm);
+/* Goes to the first row of order position `order` (0 for the first) as the first pass of
+ * the song comes to it, as qxm_seek goes to that time. Returns what qxm_seek returns, or
+ * QXM_OUT_OF_RANGE (nothing moved) for an order the first pass does not play, and
+ * QXM_BAD_ARGUMENT for a null song or an order outside 0..song_length-1. */
+QXM_API int qxm_seek_order(qxm_song* song, int order);
 
 /* A line of text for a status, e.g. "the bytes are not an XM module". */
 QXM_API const char* qxm_status_text(int status);

@@ -67,11 +67,20 @@ struct Player {
   int32_t interpolation;                // an Interpolation; 0, linear, but where a player asks
   double tempoFactor;                   // what offlineLoad gives the song (Song's own); 0 and
   double pitchFactor;                   // 1 play it as written
+  // A player that mutes channels or shows their levels (the library's); all 0 otherwise,
+  // and then a block is mixed just as it always is.
+  uint64_t mutedVoices;                 // bit v: voice v is mixed into scratchArea, not heard
+  bool metering;                        // renderBlock measures every voice's peak
+  float voicePeaks[voiceCount];         // metering: the largest value each voice added to
+                                        // the last block (the 16-bit scale, before the volume)
+  float scratchArea[blockSamples];      // the muted voices' frames; a metered voice's area
+                                        // as it was before the voice was added
 };
 static_assert(sizeof(Player::outputRing) == audioLoopBytes, "the ring is the device's whole loop");
 
-// Fills ring block writeBlock: runs the ticks and mixes their frames, converts to 16-bit
-// and records the levels and time, then moves writeBlock on. Telling the sound device that
+// Fills ring block writeBlock: runs the ticks and mixes their frames (without the muted
+// voices, measuring each voice's peak when metering), converts to 16-bit and records the
+// levels and time, then moves writeBlock on. Telling the sound device that
 // the block is fresh is the live player's business, not this one's.
 void renderBlock(Player& player);
 // Converts one block of mixed floats into 16-bit samples: nearest integer (ties to even),

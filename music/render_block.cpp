@@ -1,6 +1,7 @@
 // The block renderer: the ticks and the mixing of one ring block, and the conversion of the
 // mixed floats into 16-bit samples. Runs on the thread that renders (the output thread, or
 // the caller's thread for the first 16 blocks and for offline playing); needs no device.
+#include <cmath>
 #include <cstring>
 
 #include "music/mix_kernels.h"
@@ -11,6 +12,33 @@ namespace {
 
 constexpr int32_t msPerPiece = 20;  // 882 frames are 20 ms at 44100 Hz
 constexpr int32_t framesPerPiece = 882;
+
+// mixVoices for a player that mutes voices or measures them: the same voices in the same
+// order, so the frames heard are the same bits. A muted voice plays on into the scratch
+// area (its position, envelopes and ramps go on as if heard); a metered one's peak is what
+// it added to the area.
+void mixWatched(Player& p, float* area, int32_t first, int32_t count) {
+  float* at = area + 2 * first;
+  float* before = p.scratchArea + 2 * first;
+  for (int32_t v = 0; v < voiceCount; ++v) {
+    Voice& voice = p.voices[v];
+    if (!voice.sample) continue;
+    if (p.mutedVoices >> v & 1) {
+      mixVoice(voice, p.scratchArea, first, count, p.interpolation);
+    } else if (!p.metering) {
+      mixVoice(voice, area, first, count, p.interpolation);
+    } else {
+      std::memcpy(before, at, sizeof(float) * size_t(2 * count));
+      mixVoice(voice, area, first, count, p.interpolation);
+      float peak = p.voicePeaks[v];
+      for (int32_t i = 0; i < 2 * count; ++i) {
+        float added = std::fabs(at[i] - before[i]);
+        if (added > peak) peak = added;
+      }
+      p.voicePeaks[v] = peak;
+    }
+  }
+}
 
 }  // namespace
 
@@ -26,6 +54,7 @@ void renderBlock(Player& p) {
   uint32_t w = p.writeBlock;
   float* area = p.mixArea;
   std::memset(area, 0, sizeof(p.mixArea));
+  if (p.metering) std::memset(p.voicePeaks, 0, sizeof(p.voicePeaks));
   Song& song = p.song;
   int32_t frames = 0;
   int32_t left = song.tickSamplesLeft;
@@ -37,7 +66,10 @@ void renderBlock(Player& p) {
       if (p.tickObserver) p.tickObserver(p, tick, p.tickContext);
     }
     int32_t n = left < blockFrames - frames ? left : blockFrames - frames;
-    mixVoices(p.voices, area, frames, n, p.interpolation);
+    if (p.mutedVoices == 0 && !p.metering)
+      mixVoices(p.voices, area, frames, n, p.interpolation);
+    else
+      mixWatched(p, area, frames, n);
     // Song time wraps after 49 days instead of overflowing.
     song.timeMs = int32_t(uint32_t(song.timeMs) + uint32_t(n * msPerPiece / framesPerPiece));
     left -= n;

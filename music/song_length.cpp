@@ -49,8 +49,8 @@ void nextRowOf(const Song& song, int32_t* order, int32_t* row) {
 
 }  // namespace
 
-SongPass walkSongPass(Song& song, Channel* channels, Voice* voices) {
-  SongPass pass{0, 0, false};
+SongPass walkSongPass(Song& song, Channel* channels, Voice* voices, int32_t stopOrder) {
+  SongPass pass{0, 0, false, false};
   uint32_t rowsPerOrder = emptyPatternRows;
   for (uint32_t p = 0; p < song.patternCount; ++p)
     if (song.patterns[p].rows > rowsPerOrder) rowsPerOrder = song.patterns[p].rows;
@@ -61,6 +61,10 @@ SongPass walkSongPass(Song& song, Channel* channels, Voice* voices) {
     int32_t order = 0;
     int32_t row = 0;
     nextRowOf(song, &order, &row);
+    if (order == stopOrder) {
+      pass.reached = true;
+      break;
+    }
     if (testAndSet(played, order, row)) {
       pass.ended = true;
       break;

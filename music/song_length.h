@@ -16,6 +16,7 @@ struct SongPass {
   uint64_t frames;  // output frames from where the walk began to where the pass ends
   uint64_t rows;    // rows visited
   bool ended;       // false: the row limit came first
+  bool reached;     // the walk stopped at the order asked for
 };
 
 // Walks from the song's current state (between rows, as after startPlayback or a finished
@@ -26,4 +27,6 @@ struct SongPass {
 // channels are left where the pass ended, so that a second call measures the next pass;
 // the voices are written as the row processing writes them but never mixed. Samples'
 // finetunes may change (effect E5y), so a song that is to be rendered is loaded afresh.
-SongPass walkSongPass(Song& song, Channel* channels, Voice* voices);
+// With stopOrder 0 or more the walk stops instead just before the first row of that order
+// position it comes to (reached then true; frames is where that row begins).
+SongPass walkSongPass(Song& song, Channel* channels, Voice* voices, int32_t stopOrder = -1);

@@ -642,12 +642,17 @@ TEST(Library, InfoPositionAndLevels) {
   EXPECT_EQ(0x0104, info.version);
   EXPECT_STREQ("quorvel-xm", info.tracker);
   EXPECT_STREQ("library fixture", qxm_title(song));
+  uint8_t levels[32] = {};
+  EXPECT_EQ(2, qxm_channel_levels(song, levels, 32));  // the levels are measured from now on
   int16_t frames[2 * 1024];
   qxm_render_s16(song, frames, 1024);
-  uint8_t levels[32] = {};
   EXPECT_EQ(2, qxm_channel_levels(song, levels, 32));
   EXPECT_GT(levels[0], 0);
   EXPECT_EQ(0, levels[1]);
+  int speed = 0, bpm = 0;
+  qxm_tempo(song, &speed, &bpm);
+  EXPECT_EQ(5, speed);
+  EXPECT_EQ(140, bpm);
   qxm_seek(song, double(8 * 5 * (110250 / 140) + 100) / 44100);  // into order 1
   int order = -1, pattern = -1, row = -1;
   qxm_position_row(song, &order, &pattern, &row);
@@ -657,6 +662,118 @@ TEST(Library, InfoPositionAndLevels) {
   qxm_close(song);
   EXPECT_STRNE("", qxm_version());
   EXPECT_EQ(1, qxm_mode_available(QXM_MODE_VIEWER));
+}
+
+// Muting and the levels: the frames stay the player's to the bit while nothing is muted
+// (measured or not); a muted channel plays on unheard and reads 0; the level is the peak of
+// what the channel adds. The fixture's two channels play the same square wave (60 of 127, on
+// the 16-bit scale 15360 at full volume) on different rows.
+TEST(Library, ChannelMutesAndLevels) {
+  XmModule module = tune(2);
+  cellOf(module, 0, 4, 1) = XmCell{61, 1, 0, 0, 0};  // channel 2 from row 4 of the first pattern
+  std::vector<uint8_t> bytes = writeXmModule(module);
+  qxm_song* plain = open(bytes);
+  std::vector<int16_t> straight = renderAll(plain);
+  qxm_close(plain);
+
+  qxm_song* song = open(bytes);
+  uint8_t levels[32] = {};
+  qxm_channel_levels(song, levels, 32);
+  EXPECT_EQ(QXM_OK, qxm_set_channel_mute(song, 1, 1));
+  EXPECT_EQ(QXM_OK, qxm_set_channel_mute(song, 1, 0));  // muted and unmuted before a frame: as if never
+  EXPECT_EQ(straight, renderAll(song)) << "measured, nothing muted";
+  qxm_close(song);
+
+  struct Case {
+    const char* what;
+    uint32_t muted;  // bit c: channel c
+  };
+  for (Case c : {Case{"the first", 1}, Case{"the second", 2}, Case{"both", 3}}) {
+    SCOPED_TRACE(c.what);
+    song = open(bytes);
+    for (int channel = 0; channel < 2; ++channel) {
+      EXPECT_EQ(QXM_OK, qxm_set_channel_mute(song, channel, int(c.muted >> channel & 1)));
+      EXPECT_EQ(int(c.muted >> channel & 1), qxm_channel_muted(song, channel));
+    }
+    qxm_channel_levels(song, levels, 32);
+    std::vector<int16_t> muted(straight.size());
+    // Row 6 (both channels sounding, the ramps long done).
+    size_t rowSix = 6 * 6 * tick125;
+    ASSERT_EQ(rowSix, qxm_render_s16(song, muted.data(), rowSix));
+    ASSERT_EQ(2, qxm_channel_levels(song, levels, 32));
+    // With one channel heard, its level is the peak of the frames of the last block made.
+    int top = 0;
+    for (size_t i = 2 * (rowSix - 1) / (2 * blockFrames) * (2 * blockFrames); i < 2 * rowSix; ++i)
+      top = std::max(top, std::abs(int(muted[i])));
+    for (int channel = 0; channel < 2; ++channel) {
+      if (c.muted >> channel & 1) {
+        EXPECT_EQ(0, levels[channel]) << channel;
+      } else {
+        EXPECT_GT(top, 1000);
+        EXPECT_NEAR(std::ceil(top * 255.0 / 32768), levels[channel], 1) << channel;
+      }
+    }
+    size_t rest = straight.size() / 2 - rowSix;
+    ASSERT_EQ(rest, qxm_render_s16(song, muted.data() + 2 * rowSix, rest));
+    EXPECT_NE(straight, muted);
+    if (c.muted == 3) {
+      EXPECT_EQ(std::vector<int16_t>(straight.size(), 0), muted);
+    }
+    qxm_close(song);
+  }
+  // Muted until the second pattern, then heard again: the channel comes back where the song
+  // stands, the same frames as a straight render from the next block made on.
+  song = open(bytes);
+  qxm_set_channel_mute(song, 0, 1);
+  size_t firstPattern = 8 * 6 * tick125;
+  std::vector<int16_t> piece(2 * firstPattern);
+  ASSERT_EQ(firstPattern, qxm_render_s16(song, piece.data(), firstPattern));
+  qxm_set_channel_mute(song, 0, 0);
+  size_t made = (firstPattern + blockFrames - 1) / blockFrames * blockFrames;  // frames made ahead
+  std::vector<int16_t> after = renderAll(song);
+  ASSERT_EQ(straight.size(), piece.size() + after.size());
+  EXPECT_TRUE(std::equal(after.begin() + 2 * ptrdiff_t(made - firstPattern), after.end(), straight.begin() + 2 * ptrdiff_t(made)));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_channel_mute(song, 2, 1));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_channel_mute(song, -1, 1));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_set_channel_mute(nullptr, 0, 1));
+  EXPECT_EQ(0, qxm_channel_muted(song, 2));
+  qxm_close(song);
+}
+
+// An order is where the first pass comes to it: the frames from there are a straight render's.
+TEST(Library, SeekToAnOrder) {
+  XmModule module = tune(3);
+  module.orders = {0, 2, 1};
+  std::vector<uint8_t> bytes = writeXmModule(module);
+  std::vector<int16_t> straight = offlineFrames(bytes, 3 * 8 * 6 * tick125);
+  qxm_song* song = open(bytes);
+  for (int order : {2, 1, 0}) {
+    SCOPED_TRACE(order);
+    EXPECT_EQ(QXM_OK, qxm_seek_order(song, order));
+    uint64_t frame = uint64_t(order) * 8 * 6 * tick125;
+    EXPECT_EQ(frame, qxm_position_frames(song));
+    int at = -1, pattern = -1, row = -1;
+    std::vector<int16_t> piece(2 * 1000);
+    ASSERT_EQ(1000u, qxm_render_s16(song, piece.data(), 1000));
+    qxm_position_row(song, &at, &pattern, &row);
+    EXPECT_EQ(order, at);
+    EXPECT_EQ(module.orders[size_t(order)], pattern);
+    EXPECT_EQ(0, row);
+    EXPECT_TRUE(std::equal(piece.begin(), piece.end(), straight.begin() + 2 * ptrdiff_t(frame)));
+  }
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_seek_order(song, 3));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_seek_order(song, -1));
+  EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_seek_order(nullptr, 0));
+  qxm_close(song);
+  // A jump over order 1: the pass never plays it, and nothing moves.
+  module.patterns[0].cells[0].effect = 0x0B;  // Bxx: to order 2
+  module.patterns[0].cells[0].param = 2;
+  bytes = writeXmModule(module);
+  song = open(bytes);
+  qxm_seek(song, 0.5);
+  EXPECT_EQ(QXM_OUT_OF_RANGE, qxm_seek_order(song, 1));
+  EXPECT_EQ(uint64_t(0.5 * 44100), qxm_position_frames(song));
+  qxm_close(song);
 }
 
 // The README's example: the song once through at 48000 Hz on standard output.
