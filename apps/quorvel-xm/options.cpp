@@ -192,9 +192,12 @@ int chooseContainer(Options& o) {
 }  // namespace
 
 bool standardOutputWritten() {
+  // A text longer than the stream's buffer is written in parts as it is printed: a part that
+  // failed left the stream's error and its errno.
+  int earlier = std::ferror(stdout) ? errno : 0;
   errno = 0;
   bool flushed = std::fflush(stdout) == 0;
-  int error = errno;
+  int error = errno ? errno : earlier;
   if (flushed && !std::ferror(stdout)) return true;
   if (error)
     std::fprintf(stderr, "%s: write error: %s\n", program, errorText(error));
