@@ -23,8 +23,9 @@ namespace {
 
 void usageLines(FILE* to) {
   std::fprintf(to,
-               "usage: %s [play] [--loop N | --loop-forever] [--start S] [--seconds S] [--mode M] [--stereo P] [--gain DB]\n"
-               "                  [--interp I] [--tempo F] [--pitch F|Nst] FILE...\n"
+               "usage: %s [play] [--loop N | --loop-forever] [--loop-list] [--shuffle[=SEED]] [--start S] [--seconds S]\n"
+               "                  [--mode M] [--stereo P] [--gain DB] [--interp I] [--tempo F] [--pitch F|Nst]\n"
+               "                  FILE|LIST.m3u|-...\n"
                "       %s render [--start S] [--seconds S] [--rate HZ] [--loop N] [--mode M] [--stereo P] [--gain DB]\n"
                "                  [--interp I] [--tempo F] [--pitch F|Nst] [--format F] [--mono] [--force]\n"
                "                  FILE -o OUT.wav|OUT.flac|OUT.raw\n"
@@ -39,8 +40,13 @@ void help() {
   std::printf(
       "\n"
       "play     plays each FILE once through, then the next; on a terminal a status line shows\n"
-      "         the file, the title, the order and row, the time and a meter per channel.\n"
-      "         Keys: space pause, left/right seek 10 s, n/p next/previous file, +/- volume, q quit.\n"
+      "         the file, the title, the order, pattern and row, speed and BPM, the time and a\n"
+      "         meter per channel (its peak level). A .m3u or .m3u8 LIST plays the files it names\n"
+      "         (relative to the list's folder); - is a module on standard input.\n"
+      "         Keys: space pause, left/right seek 10 s, down/up 60 s, , and . (or Page Up and\n"
+      "         Page Down) the previous/next order, n/p next/previous file, +/- volume, 1..9 0 mute\n"
+      "         channel 1..10, [ ] select a channel, m mute it, s solo it, u every channel heard,\n"
+      "         l loop (off, song, list), z shuffle, h or ? the keys, q quit.\n"
       "render   writes FILE once through (or S seconds) as a sound file: WAV, FLAC or raw PCM by\n"
       "         OUT's extension (standard output: WAV), 16-bit stereo unless --format or --mono.\n"
       "info     prints the format, title, channels, patterns, instruments, samples and length,\n"
@@ -68,6 +74,8 @@ void help() {
       "      --rate HZ       render at HZ, 8000 to 192000 (default 44100, the player's own)\n"
       "      --loop N        play the song N times through (default 1)\n"
       "      --loop-forever  play it until stopped (render: with --seconds)\n"
+      "      --loop-list     play: the files again from the first after the last, until stopped\n"
+      "      --shuffle[=SEED] play: the files in a shuffled order, the same for the same SEED\n"
       "      --mode M        tracker (the tracker's rules) or viewer (the viewer's, bit for bit)\n"
       "      --ticks N       trace: N ticks from the start\n"
       "      --channel C     trace: channel C alone (1 is the first)\n"
@@ -130,7 +138,9 @@ enum OptionCode {
   optionGain,
   optionInterp,
   optionTempo,
-  optionPitch
+  optionPitch,
+  optionLoopList,
+  optionShuffle
 };
 
 bool sameWord(const char* a, const char* b) {
@@ -232,6 +242,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
       {"stereo", required_argument, nullptr, optionStereo}, {"gain", required_argument, nullptr, optionGain},
       {"interp", required_argument, nullptr, optionInterp},
       {"tempo", required_argument, nullptr, optionTempo}, {"pitch", required_argument, nullptr, optionPitch},
+      {"loop-list", no_argument, nullptr, optionLoopList}, {"shuffle", optional_argument, nullptr, optionShuffle},
       {"version", no_argument, nullptr, 'V'},             {nullptr, 0, nullptr, 0}};
   // getopt_long sees the words after the command, the command standing in for the name.
   char** args = argv + first - 1;
@@ -309,6 +320,21 @@ int readCommandLine(int argc, char** argv, Options* options) {
       case optionForce:
         o.force = true;
         break;
+      case optionLoopList:
+        o.loopList = true;
+        break;
+      case optionShuffle:
+        if (o.shuffle) return usageError("--shuffle given more than once");
+        o.shuffle = true;
+        if (optarg) {
+          char* end = nullptr;
+          errno = 0;
+          o.seed = std::strtoull(optarg, &end, 10);
+          if (errno != 0 || end == optarg || *end != 0 || optarg[0] == '-')
+            return usageError("--shuffle wants a seed, a whole number from 0 to %llu, not \"%s\"", ~0ULL, optarg);
+          o.seedGiven = true;
+        }
+        break;
       case optionJson:
         o.json = true;
         break;
@@ -384,6 +410,11 @@ int readCommandLine(int argc, char** argv, Options* options) {
   if (o.command != commandInfo && o.json) return usageError("--json is for info");
   if (o.command != commandTrace && (o.ticks > 0 || o.channel > 0))
     return usageError("--ticks and --channel are for trace");
+  if (o.command != commandPlay && (o.loopList || o.shuffle)) return usageError("--loop-list and --shuffle are for play");
+  for (int i = 0; i < o.fileCount; ++i)
+    if (std::strcmp(o.files[i], "-") == 0 && o.command != commandPlay && o.command != commandRender &&
+        o.command != commandInfo)
+      return usageError("trace reads a file, not standard input");
   if (o.command == commandRender) {
     // The older form: render FILE OUT.wav.
     if (o.fileCount == 2 && !o.output) {
@@ -415,7 +446,8 @@ int readCommandLine(int argc, char** argv, Options* options) {
   if (first == 1) {
     uint64_t size = 0;
     const char* word = o.files[0];
-    if (fileKindAt(word, &size) == fileMissing && !std::strchr(word, '.') && !std::strchr(word, '/'))
+    if (std::strcmp(word, "-") != 0 && fileKindAt(word, &size) == fileMissing && !std::strchr(word, '.') &&
+        !std::strchr(word, '/'))
       return usageError("no such command or file: %s", word);
   }
   return -1;

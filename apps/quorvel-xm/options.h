@@ -34,6 +34,10 @@ struct Options {
   bool rateGiven = false;
   int loops = 1;                 // --loop N
   bool forever = false;          // --loop-forever
+  bool loopList = false;         // play --loop-list: the files again from the first after the last
+  bool shuffle = false;          // play --shuffle[=SEED]: the files in a shuffled order
+  bool seedGiven = false;
+  unsigned long long seed = 0;   // the shuffle's seed, when given
   int mode = -1;                 // -1: the default
   int ticks = 0;                 // trace --ticks N; 0 = not given
   int channel = 0;               // trace --channel C, 1-based; 0 = every channel

@@ -6,14 +6,85 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/error_text.h"
 #include "platform/file.h"
 
+namespace {
+
+// Standard input, read once.
+struct StandardInput {
+  bool read;
+  int error;        // errno of a failed read; 0 none
+  bool tooLarge;    // more than a module may hold
+  uint8_t* bytes;
+  size_t size;
+};
+
+StandardInput standardInput;
+
+const StandardInput& readStandardInput() {
+  StandardInput& in = standardInput;
+  if (in.read) return in;
+  in.read = true;
+  fileStreamBinary(stdin);
+  size_t capacity = 0;
+  for (;;) {
+    if (in.size == capacity) {
+      if (capacity > QXM_MODULE_BYTES_MAX) {
+        in.tooLarge = true;  // read no further: it is refused whatever follows
+        break;
+      }
+      // One byte past the limit at the most tells a module of exactly the limit from a larger one.
+      size_t grown = capacity ? capacity * 2 : 65536;
+      if (grown > size_t(QXM_MODULE_BYTES_MAX) + 1) grown = size_t(QXM_MODULE_BYTES_MAX) + 1;
+      uint8_t* wider = static_cast<uint8_t*>(std::realloc(in.bytes, grown));
+      if (!wider) {
+        in.error = ENOMEM;
+        break;
+      }
+      in.bytes = wider;
+      capacity = grown;
+    }
+    errno = 0;
+    size_t got = std::fread(in.bytes + in.size, 1, capacity - in.size, stdin);
+    in.size += got;
+    if (got == 0) {
+      if (std::ferror(stdin)) in.error = errno ? errno : EIO;
+      break;
+    }
+  }
+  return in;
+}
+
+}  // namespace
+
 qxm_song* openSong(const char* path, const Options& options) {
   int status = QXM_OK;
-  qxm_song* song = qxm_open_file(path, options.mode, options.rate, &status);
+  bool standard = std::strcmp(path, "-") == 0;
+  qxm_song* song = nullptr;
+  if (!standard) {
+    song = qxm_open_file(path, options.mode, options.rate, &status);
+  } else {
+    const StandardInput& in = readStandardInput();
+    if (in.error) {
+      std::fprintf(stderr, "%s: cannot read standard input: %s\n", program, errorText(in.error));
+      return nullptr;
+    }
+    if (in.tooLarge) {
+      std::fprintf(stderr, "%s: standard input %s\n", program, qxm_status_text(QXM_TOO_LARGE));
+      return nullptr;
+    }
+    song = qxm_open_memory(in.bytes, in.size, options.mode, options.rate, &status);
+    path = "standard input";
+    if (status == QXM_TRUNCATED_HEADER) {
+      std::fprintf(stderr, "%s: %s is not a module: it ends inside the module header (%zu of 336 bytes)\n", program,
+                   path, in.size);
+      return nullptr;
+    }
+  }
   if (!song) {
     if (status == QXM_CANNOT_OPEN) {
       std::fprintf(stderr, "%s: cannot open %s: %s\n", program, path, errorText(errno));

@@ -6,8 +6,10 @@
 #include "apps/quorvel-xm/options.h"
 #include "library/quorvel_xm.h"
 
-// Opens one file with the options' mode, rate, passes and the rest of the sound's settings; null, the reason said on stderr,
-// when it cannot. A truncated module opens with a warning.
+// Opens one file with the options' mode, rate, passes and the rest of the sound's settings;
+// null, the reason said on stderr, when it cannot. A truncated module opens with a warning.
+// The path - is standard input, read whole the first time (up to the largest module the
+// library opens) and kept, so that it can be opened again.
 qxm_song* openSong(const char* path, const Options& options);
 
 // True, said on stderr with the song's length, when --start is at or past the end of a

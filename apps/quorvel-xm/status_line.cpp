@@ -1,18 +1,23 @@
-// The status line: time, length, pause, order, pattern and row, volume, a meter per
-// channel, which file of how many, and the title, cut to the terminal's width; and the
-// terminal's keys and cursor around it, put back on every way out.
+// The status line: time, length, pause, order, pattern and row, speed and BPM, volume, the
+// selected and the muted channels, a meter per channel, the loop and shuffle, which file of
+// how many, and the title, cut to the terminal's width; and the terminal's keys and cursor
+// around it, put back on every way out.
 #include "apps/quorvel-xm/status_line.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "apps/quorvel-xm/play_keys.h"
 #include "apps/quorvel-xm/song_file.h"
 #include "platform/terminal.h"
 
 namespace {
 
 constexpr int meterChannels = 32;  // the meter shows the first 32 channels
+const char reverseOn[] = "\033[7m";
+const char reverseOff[] = "\033[27m";
 
 bool cursorHidden = false;  // read by the exit hook, which has no state of its own
 
@@ -72,22 +77,48 @@ void statusLineShow(StatusLine& line, const StatusView& view) {
     std::fflush(stdout);
     return;
   }
-  static const char shades[] = " .:-=+*#%@";
-  char meter[meterChannels + 1];
+  // The selected channel in reverse video; a muted one an x.
+  char meter[meterChannels + 16];
   int shown = view.channels < meterChannels ? view.channels : meterChannels;
-  for (int i = 0; i < shown; ++i) meter[i] = shades[view.levels[i] * 9 / 255];
-  meter[shown] = 0;
+  int used = 0;
+  for (int i = 0; i < shown; ++i) {
+    char shade = (view.muted >> i & 1) ? 'x' : meterShade(view.levels[i]);
+    if (i == view.selected)
+      used += std::snprintf(meter + used, sizeof meter - size_t(used), "%s%c%s", reverseOn, shade, reverseOff);
+    else
+      meter[used++] = shade;
+  }
+  meter[used] = 0;
+  int hidden = used - shown;  // bytes the terminal does not show
+  char muted[128];
+  mutedText(view.muted, view.channels, muted, sizeof muted);
+  static const char* const loops[] = {"", " loop-song", " loop-list"};
+  const char* loop = view.loop >= 0 && view.loop <= 2 ? loops[view.loop] : "";
   // The title without its padding; what matters most comes first, as a narrow terminal
   // cuts the line's end.
   char title[32];
   std::snprintf(title, sizeof title, "%s", view.title);
   for (size_t n = std::strlen(title); n > 0 && title[n - 1] == ' '; --n) title[n - 1] = 0;
   char text[512];
-  std::snprintf(text, sizeof text, "%s/%s %s ord %d pat %d row %d vol %d |%s| [%d/%d] %s  %s", time, length,
-                view.paused ? "paused" : "", view.order, view.pattern, view.row, view.volume, meter, view.file + 1,
+  std::snprintf(text, sizeof text, "%s/%s%s ord %d pat %d row %d spd %d bpm %d vol %d |%s|%s%s%s%s [%d/%d] %s  %s",
+                time, length, view.paused ? " paused" : "", view.order, view.pattern, view.row, view.speed, view.bpm,
+                view.volume, meter, muted[0] ? " " : "", muted, loop, view.shuffle ? " shuffle" : "", view.file + 1,
                 view.fileCount, baseName(view.path), title);
   int width = terminalColumns() - 1;
-  if (width > 0 && int(std::strlen(text)) > width) text[width] = 0;
+  if (width > 0 && int(std::strlen(text)) - hidden > width) {
+    // Cut where the terminal's column `width` is; the reverse video ended, should the cut
+    // fall inside the meter.
+    size_t at = 0;
+    for (int column = 0; text[at] && column < width; ++at) {
+      if (text[at] == '\033') {
+        while (text[at + 1] && text[at] != 'm') ++at;
+      } else {
+        ++column;
+      }
+    }
+    text[at] = 0;
+    std::strcat(text, reverseOff);
+  }
   std::printf("\r%s\033[K", text);
   std::fflush(stdout);
 }
@@ -109,6 +140,50 @@ void statusLineClear(const StatusLine& line) {
   }
 }
 
+void statusLinePrint(const StatusLine& line, const char* const* lines) {
+  statusLineClear(line);
+  // A carriage return first: the terminal may not make one of the line feed.
+  for (; *lines; ++lines) std::printf("\r%s\r\n", *lines);
+  std::fflush(stdout);
+}
+
+void mutedText(uint32_t muted, int channels, char* out, size_t capacity) {
+  if (channels > meterChannels) channels = meterChannels;
+  uint32_t all = channels >= 32 ? ~uint32_t(0) : (uint32_t(1) << channels) - 1;
+  muted &= all;
+  out[0] = 0;
+  if (muted == 0 || capacity < 8) return;
+  uint32_t heard = all & ~muted;
+  if (channels > 1 && heard != 0 && (heard & (heard - 1)) == 0) {
+    int alone = 0;
+    while (!(heard >> alone & 1)) ++alone;
+    std::snprintf(out, capacity, "solo %d", alone + 1);
+    return;
+  }
+  size_t used = size_t(std::snprintf(out, capacity, "mute"));
+  char separator = ' ';
+  for (int c = 0; c < channels && used + 12 < capacity; ++c) {
+    if (!(muted >> c & 1)) continue;
+    int last = c;
+    while (last + 1 < channels && (muted >> (last + 1) & 1)) ++last;
+    if (last == c)
+      used += size_t(std::snprintf(out + used, capacity - used, "%c%d", separator, c + 1));
+    else
+      used += size_t(std::snprintf(out + used, capacity - used, "%c%d-%d", separator, c + 1, last + 1));
+    separator = ',';
+    c = last;
+  }
+}
+
+char meterShade(int level) {
+  static const char shades[] = " .:-=+*#%@";
+  if (level <= 0) return shades[0];
+  if (level > 255) level = 255;
+  double decibels = 20 * std::log10(level / 255.0);  // -48.1 .. 0
+  int step = 9 + int(std::floor(decibels / 6));
+  return shades[step < 1 ? 1 : step > 9 ? 9 : step];
+}
+
 void statusLineEnd(StatusLine& line) {
   restoreTerminal();
   line.keys = false;
@@ -117,13 +192,15 @@ void statusLineEnd(StatusLine& line) {
 
 int typedKey() {
   int c = terminalReadByte(0);
-  if (c < 0) return 0;
+  if (c < 0) return keyNone;
   if (c != '\033') return c;
-  int first = terminalReadByte(20);
-  if (first < 0) return 'q';  // Escape alone quits
-  int second = terminalReadByte(20);
-  if (second < 0) return 0;
-  if (first == '[' && second == 'D') return 'L';
-  if (first == '[' && second == 'C') return 'R';
-  return 0;
+  // The rest of an escape sequence comes at once; Escape alone has none.
+  char sequence[8];
+  int count = 0;
+  while (count < int(sizeof sequence) && !escapeEnded(sequence, count)) {
+    int next = terminalReadByte(20);
+    if (next < 0) break;
+    sequence[count++] = char(next);
+  }
+  return keyOfEscape(sequence, count);
 }

@@ -891,9 +891,13 @@ struct Pty {
   pid_t child = -1;
   std::string screen;
 
-  // Runs program with arguments (argv[0] included) and SDL's dummy sound device.
+  // Runs program with arguments (argv[0] included) and SDL's dummy sound device, on a
+  // terminal of 160 columns (the status line is cut to the terminal's width).
   bool start(const std::vector<std::string>& argv, const std::vector<std::pair<const char*, const char*>>& environment = {}) {
-    child = forkpty(&master, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_col = 160;
+    size.ws_row = 40;
+    child = forkpty(&master, nullptr, nullptr, &size);
     if (child < 0) return false;
     if (child == 0) {
       setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -998,6 +1002,87 @@ TEST_F(XmCli, PlayOnATerminal) {
   TerminalRun none = onTerminal({"render", module, "-o", path("bar.wav"), "--force", "--seconds", "4"}, {}, 0, "\n");
   EXPECT_EQ(0, none.status) << none.screen;
   EXPECT_EQ(std::string::npos, none.screen.find("%")) << none.screen;
+}
+
+// A module of four channels, each striking the tone on row 0 of every pattern at its own
+// volume (channel c at 16 (c + 1)), so that the meter tells the channels apart.
+XmModule fourChannels(int32_t patterns) {
+  XmModule module = toneModule(patterns, 64);
+  module.channels = 4;
+  for (XmPattern& pattern : module.patterns) {
+    std::vector<XmCell> cells(size_t(pattern.rows) * 4);
+    for (int c = 0; c < 4; ++c) cells[size_t(c)] = XmCell{pattern.cells[0].note, 1, uint8_t(0x10 + 16 * (c + 1)), 0, 0};
+    pattern.cells = cells;
+  }
+  return module;
+}
+
+// The last status line drawn (after the last carriage return).
+std::string lastLine(const std::string& screen) {
+  size_t at = screen.rfind('\r');
+  return at == std::string::npos ? screen : screen.substr(at + 1);
+}
+
+// The meter between its bars on a status line, the reverse video taken out.
+std::string meterOf(const std::string& line) {
+  std::smatch m;
+  std::string plain = std::regex_replace(line, std::regex("\033\\[[0-9;]*m"), "");
+  if (!std::regex_search(plain, m, std::regex("\\|([^|]*)\\|"))) return "";
+  return m[1];
+}
+
+// The keys for the channels and the help: the status line says which channels are muted or
+// soloed, and the meter (the sound's real level) goes silent for them; h lists the keys; l
+// and z show the loop and the shuffle.
+TEST_F(XmCli, PlayMutesAndSolos) {
+  std::string module = write(fourChannels(4), "four.xm");  // 30.7 s
+  Pty pty;
+  ASSERT_TRUE(pty.start({QUORVEL_XM, module}));
+  ASSERT_TRUE(pty.pump(10000, " vol ")) << pty.screen;
+  pty.pump(600);
+  std::string heard = meterOf(lastLine(pty.screen));
+  ASSERT_EQ(4u, heard.size()) << pty.screen;
+  for (char c : heard) EXPECT_NE(' ', c) << heard;
+  // Louder channels show more: the meter's shades rise from channel 1 to 4.
+  static const std::string shades = " .:-=+*#%@";
+  EXPECT_LT(shades.find(heard[0]), shades.find(heard[3])) << heard;
+
+  struct Step {
+    const char* keys;
+    const char* shows;  // on the status line; "" nothing of mutes
+    const char* meter;  // x muted; . sounding; ' ' silent
+  };
+  for (Step step : {Step{"2", "| mute 2", ".x.."}, Step{"4", "| mute 2,4", ".x.x"}, Step{"u", "|", "...."},
+                    Step{"[s", "| solo 3", "xx.x"}, Step{"s", "|", "...."}, Step{"m", "| mute 3", "..x."}}) {
+    SCOPED_TRACE(step.keys);
+    pty.type(step.keys);
+    pty.pump(900);  // the ring's 0.37 s of sound queued, then a few lines more
+    std::string line = lastLine(pty.screen);
+    std::string meter = meterOf(line);
+    ASSERT_EQ(4u, meter.size()) << line;
+    for (int c = 0; c < 4; ++c) {
+      if (step.meter[c] == 'x')
+        EXPECT_EQ('x', meter[size_t(c)]) << line;
+      else
+        EXPECT_NE(' ', meter[size_t(c)]) << line;
+    }
+    std::string plain = std::regex_replace(line, std::regex("\033\\[[0-9;]*m"), "");
+    size_t bar = plain.find('|', plain.find('|') + 1);
+    EXPECT_EQ(step.shows, plain.substr(bar, std::strlen(step.shows))) << plain;
+  }
+  size_t before = pty.screen.size();
+  pty.type("h");
+  pty.pump(500);
+  std::string help = pty.screen.substr(before);
+  for (const char* key : {"keys:", "space", "1..9 0", "solo the selected channel", "q Escape"})
+    EXPECT_NE(std::string::npos, help.find(key)) << key << help;
+  pty.type("llz");
+  pty.pump(500);
+  EXPECT_NE(std::string::npos, lastLine(pty.screen).find(" loop-list shuffle [1/1] four.xm")) << lastLine(pty.screen);
+  pty.type("q");
+  pty.pump(800);
+  EXPECT_EQ(0, pty.wait());
+  close(pty.master);
 }
 
 // The song times the status lines show from `from` on, in seconds.
