@@ -18,7 +18,8 @@ bool streamIsTerminal(int stream);
 // telling.
 bool terminalKeysBegin();
 // The next byte typed, waiting at most waitMs for it; -1 when none came. The arrow keys
-// arrive as the sequences ESC [ A, B, C and D on every system.
+// arrive as the sequences ESC [ A, B, C and D on every system, Page Up and Page Down as
+// ESC [ 5 ~ and ESC [ 6 ~.
 int terminalReadByte(int waitMs);
 // The terminal as it was before terminalKeysBegin. Harmless when it changed nothing.
 void terminalKeysEnd();

@@ -43,6 +43,9 @@ struct Boundary {
   uint64_t streamFrame;
   int file;
   uint64_t songFrame;
+  int song;          // which song opened, counted: a file played again is another
+  double length;     // the song's, and its title: a song shorter than the sound queued
+  char title[32];    // has ended (and been closed) by the time it is heard
 };
 
 // What a ring block held when it was rendered: the status line shows the block being heard,
@@ -73,6 +76,8 @@ struct PlayState {
   int volume;
   qxm_song* feedSong;           // the song being rendered into the ring
   int feedFile;                 // its place in the order
+  int feedNumber;               // its Boundary::song
+  int songsOpened;
   qxm_song* heardSong;          // the song being heard (the same, or the one before it)
   int heardFile;
   Boundary boundaries[maxBoundaries];
@@ -164,12 +169,15 @@ uint64_t playLimit(const PlayState& state, qxm_song* song) {
   return limit > at ? limit - at : 0;
 }
 
-void addBoundary(PlayState& state, uint64_t streamFrame, int file, uint64_t songFrame) {
+void addBoundary(PlayState& state, uint64_t streamFrame, int file, qxm_song* song) {
   if (state.boundaryCount == maxBoundaries) {
     std::memmove(state.boundaries, state.boundaries + 1, sizeof(Boundary) * (maxBoundaries - 1));
     --state.boundaryCount;
   }
-  state.boundaries[state.boundaryCount++] = Boundary{streamFrame, file, songFrame};
+  Boundary& added = state.boundaries[state.boundaryCount++];
+  added = Boundary{streamFrame, file, qxm_position_frames(song), ++state.songsOpened, qxm_length(song), {}};
+  std::snprintf(added.title, sizeof added.title, "%s", titleOf(song));
+  state.feedNumber = state.songsOpened;
 }
 
 // Renders one ring block: the feeding song, and the next files after it as each ends.
@@ -197,7 +205,7 @@ void fillBlock(PlayState& state, int16_t* out) {
     if (state.options->start > 0) qxm_seek(next, state.options->start);
     state.feedSong = next;
     state.feedFile = file;
-    addBoundary(state, state.written + done, file, qxm_position_frames(next));
+    addBoundary(state, state.written + done, file, next);
   }
   if (done < frameBlock) std::memset(out + 2 * done, 0, (frameBlock - done) * audioBytesPerFrame);
 }
@@ -272,7 +280,7 @@ bool restartAt(PlayState& state, int file, double seconds, int direction, bool p
   state.feedSong = state.heardSong = song;
   state.feedFile = state.heardFile = opened;
   state.boundaryCount = 0;
-  addBoundary(state, 0, opened, qxm_position_frames(song));
+  addBoundary(state, 0, opened, song);
   state.written = 0;
   state.endFrame = ~uint64_t(0);
   audioPrepareLoop(reinterpret_cast<const uint8_t*>(state.ring), ringBytes);
@@ -286,16 +294,14 @@ void showStatus(PlayState& state) {
   uint64_t playedFrames = audioBytesPlayed() / audioBytesPerFrame;
   const Boundary& heard = heardBoundary(state, playedFrames);
   // The song heard is the feeding one once its boundary is reached.
-  if (state.heardSong != state.feedSong && heard.file == state.feedFile) {
+  if (state.heardSong != state.feedSong && heard.song == state.feedNumber) {
     qxm_close(state.heardSong);
     state.heardSong = state.feedSong;
     state.heardFile = state.feedFile;
   }
-  qxm_song* song = state.heardSong;
-  if (!song) return;
   const BlockInfo& block = state.blocks[playedFrames / frameBlock % audioLoopBlocks];
   StatusView view{heardSeconds(heard, playedFrames),
-                  qxm_length(song),
+                  heard.length,
                   state.paused,
                   block.order,
                   block.pattern,
@@ -312,7 +318,7 @@ void showStatus(PlayState& state) {
                   heard.file,
                   state.fileCount,
                   pathAt(state, heard.file),
-                  titleOf(song)};
+                  heard.title};
   statusLineShow(state.status, view);
 }
 

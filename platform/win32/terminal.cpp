@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/terminal.h"
 
@@ -38,9 +39,14 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   return TRUE;
 }
 
-// The bytes a key press stands for: its character, or the arrows' escape sequences.
+// The bytes a key press stands for: its character, or the escape sequences a terminal
+// sends for the arrows and for Page Up and Page Down.
 int keyBytes(const KEY_EVENT_RECORD& key, char* out) {
   switch (key.wVirtualKeyCode) {
+    case VK_PRIOR:
+    case VK_NEXT:
+      std::memcpy(out, key.wVirtualKeyCode == VK_PRIOR ? "\033[5~" : "\033[6~", 4);
+      return 4;
     case VK_UP: out[2] = 'A'; break;
     case VK_DOWN: out[2] = 'B'; break;
     case VK_RIGHT: out[2] = 'C'; break;

@@ -885,6 +885,99 @@ TEST_F(XmCli, PlayEachOnceThrough) {
   EXPECT_NE(std::string::npos, twice.output.find("(00:00.9)")) << twice.output;
 }
 
+// The files play prints it plays, in the order it plays them (their names alone).
+std::vector<std::string> playedNames(const std::string& output) {
+  std::vector<std::string> names;
+  std::regex playing("playing [^\n]*/([^/:\n]+): ");
+  for (auto i = std::sregex_iterator(output.begin(), output.end(), playing); i != std::sregex_iterator(); ++i)
+    names.push_back((*i)[1]);
+  return names;
+}
+
+// A list: its comments left out, its paths taken from its own folder, an entry that names no
+// file said and skipped (the others play, the exit code says one failed).
+TEST_F(XmCli, PlayAList) {
+  write(toneModule(1, 4), "a.xm");  // 0.48 s each
+  ASSERT_EQ(0, mkdir(path("sub").c_str(), 0755));
+  write(toneModule(1, 4), "sub/b.xm");
+  ASSERT_TRUE(writeFileText(path("list.m3u"), "#EXTM3U\n#EXTINF:1,A\na.xm\r\nsub/b.xm\ngone.xm\nhttp://host/c.xm\n\n" + path("a.xm") + "\n"));
+  // From another folder: the entries are the list's folder's.
+  Outcome r = runCommand("cd / && SDL_AUDIODRIVER=dummy timeout 20 '" QUORVEL_XM "' " + path("list.m3u") + " 2>&1 </dev/null");
+  EXPECT_EQ(1, r.status) << r.output;
+  EXPECT_EQ((std::vector<std::string>{"a.xm", "b.xm", "a.xm"}), playedNames(r.output)) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find(path("list.m3u") + " line 5: cannot open " + path("gone.xm") + ": No such file or directory (skipped)")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("line 6: not a file: http://host/c.xm (skipped)")) << r.output;
+  Outcome missing = run("play " + path("none.m3u"), "SDL_AUDIODRIVER=dummy timeout 20");
+  EXPECT_EQ(1, missing.status) << missing.output;
+  EXPECT_NE(std::string::npos, missing.output.find("cannot open the list " + path("none.m3u"))) << missing.output;
+  EXPECT_NE(std::string::npos, missing.output.find("no file to play")) << missing.output;
+}
+
+// --shuffle=SEED: every file once, in the same order for the same seed; without a seed the
+// one taken is said, and gives that order again. --loop-list plays the list round again.
+TEST_F(XmCli, PlayShuffledAndLooped) {
+  std::string files;
+  std::vector<std::string> names;
+  for (char c = 'a'; c <= 'f'; ++c) {
+    std::string name = std::string(1, c) + ".xm";
+    files += " " + write(toneModule(1, 1), name.c_str());  // 0.12 s each
+    names.push_back(name);
+  }
+  auto played = [&](const std::string& options) {
+    Outcome r = run("play " + options + files, "SDL_AUDIODRIVER=dummy timeout 20");
+    EXPECT_EQ(0, r.status) << r.output;
+    return playedNames(r.output);
+  };
+  std::vector<std::string> first = played("--shuffle=7");
+  EXPECT_EQ(first, played("--shuffle=7"));
+  EXPECT_NE(names, first);
+  std::vector<std::string> sorted = first;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(names, sorted);
+  EXPECT_NE(first, played("--shuffle=8"));
+  Outcome unseeded = run("play --shuffle" + files, "SDL_AUDIODRIVER=dummy timeout 20");
+  std::smatch seed;
+  ASSERT_TRUE(std::regex_search(unseeded.output, seed, std::regex("shuffled with --shuffle=(\\d+)\n"))) << unseeded.output;
+  EXPECT_EQ(playedNames(unseeded.output), played("--shuffle=" + seed[1].str()));
+  // Round and round until stopped: the shuffled order each time.
+  Outcome looped = run("play --loop-list --shuffle=7" + files, "SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT 2.5");
+  EXPECT_EQ(0, looped.status) << looped.output;
+  std::vector<std::string> rounds = playedNames(looped.output);
+  ASSERT_GT(rounds.size(), names.size() + 2) << looped.output;
+  for (size_t i = 0; i < rounds.size(); ++i) EXPECT_EQ(first[i % first.size()], rounds[i]) << i;
+  EXPECT_EQ(2, run("render --shuffle" + files + " -o x.wav").status);
+  EXPECT_EQ(2, run("play --shuffle=x" + files).status);
+}
+
+// A module on standard input: what render writes of it is what it writes of the file.
+TEST_F(XmCli, StandardInput) {
+  std::string module = write(toneModule(2, 16), "m.xm");
+  auto withInput = [](const std::string& arguments, const std::string& input) {
+    return runCommand("SDL_AUDIODRIVER=dummy timeout 20 '" QUORVEL_XM "' " + arguments + " 2>&1 <" + input);
+  };
+  ASSERT_EQ(0, run("render " + module + " -o " + path("file.wav")).status);
+  Outcome piped = withInput("render - -o " + path("piped.wav"), module);
+  EXPECT_EQ(0, piped.status) << piped.output;
+  EXPECT_EQ(readFileBytes(path("file.wav")), readFileBytes(path("piped.wav")));
+  Outcome through = runCommand("cat " + module + " | '" QUORVEL_XM "' render - -o - 2>/dev/null");
+  EXPECT_EQ(0, through.status);
+  std::vector<uint8_t> wav = readFileBytes(path("file.wav"));
+  EXPECT_EQ(std::string(wav.begin(), wav.end()), through.output);
+  Outcome info = withInput("info -", module);
+  EXPECT_EQ(0, info.status) << info.output;
+  EXPECT_NE(std::string::npos, info.output.find("cli fixture")) << info.output;
+  Outcome played = withInput("-", module);  // play, with no word for it
+  EXPECT_EQ(0, played.status) << played.output;
+  EXPECT_NE(std::string::npos, played.output.find("playing -: cli fixture")) << played.output;
+  Outcome empty = withInput("render - -o " + path("e.wav"), "/dev/null");
+  EXPECT_EQ(1, empty.status);
+  EXPECT_NE(std::string::npos, empty.output.find("standard input is empty")) << empty.output;
+  Outcome text = withInput("info -", path("file.wav"));
+  EXPECT_EQ(1, text.status);
+  EXPECT_NE(std::string::npos, text.output.find("standard input is not an XM module")) << text.output;
+  EXPECT_EQ(2, withInput("trace -", module).status);
+}
+
 // A program on a pseudo-terminal, and everything it writes there.
 struct Pty {
   int master = -1;
