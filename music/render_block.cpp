@@ -15,25 +15,35 @@ constexpr int32_t framesPerPiece = 882;
 
 // mixVoices for a player that mutes voices or measures them: the same voices in the same
 // order, so the frames heard are the same bits. A muted voice plays on into the scratch
-// area (its position, envelopes and ramps go on as if heard); a metered one's peak is what
-// it added to the area.
+// area (its position, envelopes and ramps go on as if heard). A metered one's peak is what
+// it added to the area, looked at every meterStride frames (a meter needs no more, and the
+// look costs a fraction of the mixing); a voice whose volume is 0 and stays 0 adds nothing
+// and is not looked at.
+constexpr int32_t meterStride = 4;
+
 void mixWatched(Player& p, float* area, int32_t first, int32_t count) {
   float* at = area + 2 * first;
   float* before = p.scratchArea + 2 * first;
   for (int32_t v = 0; v < voiceCount; ++v) {
     Voice& voice = p.voices[v];
     if (!voice.sample) continue;
+    bool silent = voice.targetLeft == 0 && voice.targetRight == 0 && voice.currentLeft == 0 && voice.currentRight == 0;
     if (p.mutedVoices >> v & 1) {
       mixVoice(voice, p.scratchArea, first, count, p.interpolation);
-    } else if (!p.metering) {
+    } else if (!p.metering || silent) {
       mixVoice(voice, area, first, count, p.interpolation);
     } else {
-      std::memcpy(before, at, sizeof(float) * size_t(2 * count));
+      for (int32_t i = 0; i < 2 * count; i += 2 * meterStride) {
+        before[i] = at[i];
+        before[i + 1] = at[i + 1];
+      }
       mixVoice(voice, area, first, count, p.interpolation);
       float peak = p.voicePeaks[v];
-      for (int32_t i = 0; i < 2 * count; ++i) {
-        float added = std::fabs(at[i] - before[i]);
-        if (added > peak) peak = added;
+      for (int32_t i = 0; i < 2 * count; i += 2 * meterStride) {
+        float left = std::fabs(at[i] - before[i]);
+        float right = std::fabs(at[i + 1] - before[i + 1]);
+        if (left > peak) peak = left;
+        if (right > peak) peak = right;
       }
       p.voicePeaks[v] = peak;
     }

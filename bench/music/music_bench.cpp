@@ -1,5 +1,7 @@
 // The player's speed: whole modules rendered offline on one core, in seconds of music per
-// second against real time (xRealTime: 1 means just fast enough to play), and the mixer's
+// second against real time (xRealTime: 1 means just fast enough to play; the issue's module
+// also with the level meter measured, and with a channel muted, against the plain render),
+// and the mixer's
 // cost per voice-frame with 64 voices sounding, without and with volume ramps, on each
 // mixing path (0 portable, 1 SSE2, 2 AVX2). quorvel-peer-bench measures whole modules
 // against libxmp and libopenmpt.
@@ -20,13 +22,17 @@ constexpr const char* debianModule = "/usr/share/games/heroes/mod/heroes01.xm";
 
 // Renders block after block of a song that plays for ever (it wraps to its restart
 // position), so every iteration is one block of real playing.
-void renderModule(benchmark::State& state, const void* reference, uint32_t size, int32_t kind) {
+// watched: 0 plain; 1 each voice's peak measured (the level meter); 2 the same with the
+// first channel muted.
+void renderModule(benchmark::State& state, const void* reference, uint32_t size, int32_t kind, int watched = 0) {
   Player* player = offlineCreate();
   if (!player || offlineLoad(*player, reference, size, kind) != moduleLoaded) {
     state.SkipWithError("the module does not load");
     offlineRelease(player);
     return;
   }
+  player->metering = watched >= 1;
+  player->mutedVoices = watched == 2 ? (uint64_t(1) | uint64_t(1) << maxChannels) : 0;
   for (auto _ : state) benchmark::DoNotOptimize(offlineRenderBlock(*player));
   double musicSeconds = double(state.iterations()) * blockFrames / outputRate;
   state.counters["xRealTime"] = benchmark::Counter(musicSeconds, benchmark::Counter::kIsRate);
@@ -39,9 +45,10 @@ void BM_RenderIssue(benchmark::State& state) {
     state.SkipWithError("issue.xm is not embedded");
     return;
   }
-  renderModule(state, module.bytes, module.size, sourceMemory);
+  renderModule(state, module.bytes, module.size, sourceMemory, int(state.range(0)));
 }
-BENCHMARK(BM_RenderIssue)->Name("Render/issue.xm");
+// 0 is the baseline; 1 measures the levels, 2 also mutes a channel.
+BENCHMARK(BM_RenderIssue)->Name("Render/issue.xm")->ArgName("watched")->DenseRange(0, 2);
 
 void BM_RenderDebian(benchmark::State& state) {
   struct stat info;
