@@ -68,6 +68,7 @@ struct PlayState {
   uint64_t random;                 // the shuffle's generator
   uint32_t muted;                  // bit c: channel c is muted, in every song
   int selected;                    // the channel m and s act on
+  bool selectedShown;              // a channel key has been pressed: the line shows it
   int16_t ring[ringBytes / 2];
   BlockInfo blocks[audioLoopBlocks];
   uint64_t written;             // frames written into the stream since it was queued
@@ -312,7 +313,7 @@ void showStatus(PlayState& state) {
                   block.levels,
                   block.channels,
                   state.muted,
-                  state.selected,
+                  state.selectedShown ? state.selected : -1,
                   state.loop,
                   state.shuffle,
                   heard.file,
@@ -368,6 +369,9 @@ void seekOrder(PlayState& state, int amount, const Boundary& heard, int orderNow
 // at order position `orderNow`.
 void pressKey(PlayState& state, int key, const Boundary& heard, double now, int orderNow) {
   KeyAction what = actionOfKey(key);
+  if (what.action == actionMute || what.action == actionSelect || what.action == actionMuteSelected ||
+      what.action == actionSolo)
+    state.selectedShown = true;
   switch (what.action) {
     case actionNone:
       break;

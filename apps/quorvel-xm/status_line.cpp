@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int meterChannels = 32;  // the meter shows the first 32 channels
-const char reverseOn[] = "\033[7m";
-const char reverseOff[] = "\033[27m";
 
 bool cursorHidden = false;  // read by the exit hook, which has no state of its own
 
@@ -77,19 +75,14 @@ void statusLineShow(StatusLine& line, const StatusView& view) {
     std::fflush(stdout);
     return;
   }
-  // The selected channel in reverse video; a muted one an x.
-  char meter[meterChannels + 16];
+  // A muted channel is an x.
+  char meter[meterChannels + 1];
   int shown = view.channels < meterChannels ? view.channels : meterChannels;
-  int used = 0;
-  for (int i = 0; i < shown; ++i) {
-    char shade = (view.muted >> i & 1) ? 'x' : meterShade(view.levels[i]);
-    if (i == view.selected)
-      used += std::snprintf(meter + used, sizeof meter - size_t(used), "%s%c%s", reverseOn, shade, reverseOff);
-    else
-      meter[used++] = shade;
-  }
-  meter[used] = 0;
-  int hidden = used - shown;  // bytes the terminal does not show
+  for (int i = 0; i < shown; ++i) meter[i] = (view.muted >> i & 1) ? 'x' : meterShade(view.levels[i]);
+  meter[shown] = 0;
+  // The selected channel, once a channel key has chosen one.
+  char selected[16] = "";
+  if (view.selected >= 0) std::snprintf(selected, sizeof selected, " ch %d", view.selected + 1);
   char muted[128];
   mutedText(view.muted, view.channels, muted, sizeof muted);
   static const char* const loops[] = {"", " loop-song", " loop-list"};
@@ -100,25 +93,12 @@ void statusLineShow(StatusLine& line, const StatusView& view) {
   std::snprintf(title, sizeof title, "%s", view.title);
   for (size_t n = std::strlen(title); n > 0 && title[n - 1] == ' '; --n) title[n - 1] = 0;
   char text[512];
-  std::snprintf(text, sizeof text, "%s/%s%s ord %d pat %d row %d spd %d bpm %d vol %d |%s|%s%s%s%s [%d/%d] %s  %s",
+  std::snprintf(text, sizeof text, "%s/%s%s ord %d pat %d row %d spd %d bpm %d vol %d |%s|%s%s%s%s%s [%d/%d] %s  %s",
                 time, length, view.paused ? " paused" : "", view.order, view.pattern, view.row, view.speed, view.bpm,
-                view.volume, meter, muted[0] ? " " : "", muted, loop, view.shuffle ? " shuffle" : "", view.file + 1,
-                view.fileCount, baseName(view.path), title);
+                view.volume, meter, selected, muted[0] ? " " : "", muted, loop, view.shuffle ? " shuffle" : "",
+                view.file + 1, view.fileCount, baseName(view.path), title);
   int width = terminalColumns() - 1;
-  if (width > 0 && int(std::strlen(text)) - hidden > width) {
-    // Cut where the terminal's column `width` is; the reverse video ended, should the cut
-    // fall inside the meter.
-    size_t at = 0;
-    for (int column = 0; text[at] && column < width; ++at) {
-      if (text[at] == '\033') {
-        while (text[at + 1] && text[at] != 'm') ++at;
-      } else {
-        ++column;
-      }
-    }
-    text[at] = 0;
-    std::strcat(text, reverseOff);
-  }
+  if (width > 0 && int(std::strlen(text)) > width) text[width] = 0;
   std::printf("\r%s\033[K", text);
   std::fflush(stdout);
 }

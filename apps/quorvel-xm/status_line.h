@@ -23,7 +23,7 @@ struct StatusView {
   const uint8_t* levels;   // a meter per channel: its peak, 0..255 of full scale
   int channels;
   uint32_t muted;          // bit c: channel c (0 the first) is muted
-  int selected;            // the channel the keys m and s act on, 0 the first
+  int selected;            // the channel the keys m and s act on, 0 the first; -1 not shown
   int loop;                // 0 off, 1 the song, 2 the list
   bool shuffle;
   int file, fileCount;     // 0-based place in the order played, of the files

@@ -254,24 +254,28 @@ if ! pause_lost_nothing; then
 fi
 check "the pause lost nothing: the whole recording equals the Linux render" pause_lost_nothing
 # The channel keys and the help, read through the console as on Linux: 2 mutes channel 2,
-# s solos it, h lists the keys above the status line, Page Down goes to the next order.
+# s solos it, h lists the keys above the status line, and Page Down while paused goes to the
+# start of the next order. wine draws the console on the terminal without its blanks, so the
+# log is read without them.
 asound "$work/mute.raw"
-rm -f "$work/mute.fifo"
+rm -f "$work/mute.fifo" "$work/mute.raw"
 mkfifo "$work/mute.fifo"
 timeout 60 script -qec "'$wine' '$xm_exe' play '$module'" "$work/mute.log" <"$work/mute.fifo" >/dev/null 2>&1 &
 mute_pid=$!
 exec 3>"$work/mute.fifo"
-for i in $(seq 1 200); do grep -q ' vol ' "$work/mute.log" 2>/dev/null && break; sleep 0.1; done
-for key in 2 s h $'\033[6~' q; do printf '%s' "$key" >&3; sleep 1; done
+for i in $(seq 1 200); do [ "$(stat -c %s "$work/mute.raw" 2>/dev/null || echo 0)" -ge 176400 ] && break; sleep 0.1; done
+for key in 2 s h ' ' $'\033[6~' q; do printf '%s' "$key" >&3; sleep 1; done
 exec 3>&-
 wait "$mute_pid"; code=$?
+# The console is 80 columns wide: the line's end is cut, "mute 2" to "mut" at the least.
 mute_shown() {
-  local plain
-  plain=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/mute.log")
-  grep -q '| mute 2' <<<"$plain" && grep -q '| solo 2' <<<"$plain" &&
-    grep -q 'solo the selected channel' <<<"$plain" && grep -q 'ord 1 pat' <<<"$plain"
+  local plain orders
+  plain=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/mute.log" | tr -d ' ')
+  orders=$(grep -o 'pausedord[0-9]*' <<<"$plain" | uniq | sed 's/pausedord//' | tr '\n' ' ')
+  grep -q '|ch2mut' <<<"$plain" && grep -q '|ch2sol' <<<"$plain" &&
+    grep -q 'solotheselectedchannel' <<<"$plain" && set -- $orders && test $# = 2 && test "$2" = $(($1 + 1))
 }
-check "2 mutes channel 2, s solos it, h lists the keys, Page Down the next order" mute_shown
+check "2 mutes channel 2, s solos it, h lists the keys, Page Down goes to the next order" mute_shown
 check "q stops it with exit code 0 (got $code)" test "$code" = 0
 
 echo "== quorvel.exe pack: an issue file and a program of its own"

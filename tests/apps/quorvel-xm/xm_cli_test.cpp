@@ -1116,11 +1116,10 @@ std::string lastLine(const std::string& screen) {
   return at == std::string::npos ? screen : screen.substr(at + 1);
 }
 
-// The meter between its bars on a status line, the reverse video taken out.
+// The meter between its bars on a status line.
 std::string meterOf(const std::string& line) {
   std::smatch m;
-  std::string plain = std::regex_replace(line, std::regex("\033\\[[0-9;]*m"), "");
-  if (!std::regex_search(plain, m, std::regex("\\|([^|]*)\\|"))) return "";
+  if (!std::regex_search(line, m, std::regex("\\|([^|]*)\\|"))) return "";
   return m[1];
 }
 
@@ -1145,8 +1144,9 @@ TEST_F(XmCli, PlayMutesAndSolos) {
     const char* shows;  // on the status line; "" nothing of mutes
     const char* meter;  // x muted; . sounding; ' ' silent
   };
-  for (Step step : {Step{"2", "| mute 2", ".x.."}, Step{"4", "| mute 2,4", ".x.x"}, Step{"u", "|", "...."},
-                    Step{"[s", "| solo 3", "xx.x"}, Step{"s", "|", "...."}, Step{"m", "| mute 3", "..x."}}) {
+  EXPECT_EQ(std::string::npos, lastLine(pty.screen).find(" ch ")) << "no channel selected yet";
+  for (Step step : {Step{"2", "| ch 2 mute 2", ".x.."}, Step{"4", "| ch 4 mute 2,4", ".x.x"}, Step{"u", "| ch 4 [", "...."},
+                    Step{"[s", "| ch 3 solo 3", "xx.x"}, Step{"s", "| ch 3 [", "...."}, Step{"m", "| ch 3 mute 3", "..x."}}) {
     SCOPED_TRACE(step.keys);
     pty.type(step.keys);
     pty.pump(900);  // the ring's 0.37 s of sound queued, then a few lines more
@@ -1159,9 +1159,8 @@ TEST_F(XmCli, PlayMutesAndSolos) {
       else
         EXPECT_NE(' ', meter[size_t(c)]) << line;
     }
-    std::string plain = std::regex_replace(line, std::regex("\033\\[[0-9;]*m"), "");
-    size_t bar = plain.find('|', plain.find('|') + 1);
-    EXPECT_EQ(step.shows, plain.substr(bar, std::strlen(step.shows))) << plain;
+    size_t bar = line.find('|', line.find('|') + 1);
+    EXPECT_EQ(step.shows, line.substr(bar, std::strlen(step.shows))) << line;
   }
   size_t before = pty.screen.size();
   pty.type("h");
