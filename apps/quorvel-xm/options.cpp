@@ -411,6 +411,7 @@ int readCommandLine(int argc, char** argv, Options* options) {
   if (o.command != commandTrace && (o.ticks > 0 || o.channel > 0))
     return usageError("--ticks and --channel are for trace");
   if (o.command != commandPlay && (o.loopList || o.shuffle)) return usageError("--loop-list and --shuffle are for play");
+  if (o.loopList && o.forever) return usageError("--loop-list plays each file through to the next: not with --loop-forever");
   for (int i = 0; i < o.fileCount; ++i)
     if (std::strcmp(o.files[i], "-") == 0 && o.command != commandPlay && o.command != commandRender &&
         o.command != commandInfo)

@@ -124,7 +124,7 @@ const char* pathAt(const PlayState& state, int place) { return state.paths[size_
 // The passes a song plays for: for ever with --seconds or the song looped.
 int passesFor(const PlayState& state) {
   if (state.options->seconds > 0 || state.loop == loopSong) return QXM_PASSES_FOREVER;
-  return state.options->forever ? 1 : state.options->loops;
+  return state.options->loops;
 }
 
 void applyMutes(const PlayState& state, qxm_song* song) {
@@ -421,9 +421,11 @@ void pressKey(PlayState& state, int key, const Boundary& heard, double now, int 
       break;
     }
     case actionMuteSelected:
+      if (state.selected >= channelsNow(state)) state.selected = channelsNow(state) - 1;  // a song of fewer
       setMuted(state, state.muted ^ uint32_t(1) << state.selected);
       break;
     case actionSolo: {
+      if (state.selected >= channelsNow(state)) state.selected = channelsNow(state) - 1;
       uint32_t alone = everyChannel & ~(uint32_t(1) << state.selected);
       setMuted(state, state.muted == alone ? 0 : alone);
       break;

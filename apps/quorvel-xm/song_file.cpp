@@ -11,6 +11,7 @@
 
 #include "platform/error_text.h"
 #include "platform/file.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -68,6 +69,12 @@ qxm_song* openSong(const char* path, const Options& options) {
   if (!standard) {
     song = qxm_open_file(path, options.mode, options.rate, &status);
   } else {
+    // Keys typed are no module: a terminal is not read to its end.
+    if (streamIsTerminal(terminalInput)) {
+      std::fprintf(stderr, "%s: - reads a module from standard input, which is a terminal (try: %s - < song.xm)\n",
+                   program, program);
+      return nullptr;
+    }
     const StandardInput& in = readStandardInput();
     if (in.error) {
       std::fprintf(stderr, "%s: cannot read standard input: %s\n", program, errorText(in.error));

@@ -947,6 +947,8 @@ TEST_F(XmCli, PlayShuffledAndLooped) {
   for (size_t i = 0; i < rounds.size(); ++i) EXPECT_EQ(first[i % first.size()], rounds[i]) << i;
   EXPECT_EQ(2, run("render --shuffle" + files + " -o x.wav").status);
   EXPECT_EQ(2, run("play --shuffle=x" + files).status);
+  EXPECT_EQ(2, run("play --shuffle=-1" + files).status);
+  EXPECT_EQ(2, run("play --loop-list --loop-forever" + files).status);
 }
 
 // A module on standard input: what render writes of it is what it writes of the file.
@@ -1175,6 +1177,10 @@ TEST_F(XmCli, PlayMutesAndSolos) {
   pty.pump(800);
   EXPECT_EQ(0, pty.wait());
   close(pty.master);
+  // - on a terminal: what is typed is no module, and is not waited for.
+  TerminalRun typed = onTerminal({"-"}, {}, 0, "which is a terminal");
+  EXPECT_EQ(1, typed.status) << typed.screen;
+  EXPECT_NE(std::string::npos, typed.screen.find("- reads a module from standard input, which is a terminal")) << typed.screen;
 }
 
 // The song times the status lines show from `from` on, in seconds.
