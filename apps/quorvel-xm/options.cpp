@@ -56,6 +56,7 @@ void help() {
       "         channel: the cell, note, instrument, period and frequency, volume, panning,\n"
       "         envelope positions, fadeout and sample position; for comparing two renders.\n"
       "\n"
+      "  -                   as a FILE: a module read from standard input (play, render, info)\n"
       "  -o, --output OUT    render into OUT; - is standard output\n"
       "      --force         render: replace OUT when it exists (an input never)\n"
       "      --json          info: one JSON object a file, on one line, for scripts\n"

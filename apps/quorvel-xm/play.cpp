@@ -336,9 +336,13 @@ void forEachSong(PlayState& state, Change change) {
   if (state.heardSong && state.heardSong != state.feedSong) change(state.heardSong);
 }
 
-void setMuted(PlayState& state, uint32_t muted) {
+// A mute is heard at once: the sound queued (some 0.37 s) is made again from what is heard
+// now, as a seek there would, with the channels as they are set now.
+void setMuted(PlayState& state, uint32_t muted, const Boundary& heard, double now) {
   state.muted = muted;
   forEachSong(state, [&state](qxm_song* song) { applyMutes(state, song); });
+  if (state.heardSong && state.heardSong == state.feedSong && state.heardFile == heard.file)
+    if (!restartAt(state, heard.file, now, 1)) state.quit = true;
 }
 
 // The channels of the song heard (or rendered), 1 at the least.
@@ -412,7 +416,7 @@ void pressKey(PlayState& state, int key, const Boundary& heard, double now, int 
     case actionMute:
       if (what.amount < channelsNow(state)) {
         state.selected = what.amount;
-        setMuted(state, state.muted ^ uint32_t(1) << what.amount);
+        setMuted(state, state.muted ^ uint32_t(1) << what.amount, heard, now);
       }
       break;
     case actionSelect: {
@@ -422,16 +426,16 @@ void pressKey(PlayState& state, int key, const Boundary& heard, double now, int 
     }
     case actionMuteSelected:
       if (state.selected >= channelsNow(state)) state.selected = channelsNow(state) - 1;  // a song of fewer
-      setMuted(state, state.muted ^ uint32_t(1) << state.selected);
+      setMuted(state, state.muted ^ uint32_t(1) << state.selected, heard, now);
       break;
     case actionSolo: {
       if (state.selected >= channelsNow(state)) state.selected = channelsNow(state) - 1;
       uint32_t alone = everyChannel & ~(uint32_t(1) << state.selected);
-      setMuted(state, state.muted == alone ? 0 : alone);
+      setMuted(state, state.muted == alone ? 0 : alone, heard, now);
       break;
     }
     case actionUnmuteAll:
-      setMuted(state, 0);
+      setMuted(state, 0, heard, now);
       break;
     case actionLoop:
       state.loop = (state.loop + 1) % 3;
