@@ -633,10 +633,11 @@ int qxm_channel_muted(const qxm_song* song, int channel) {
   return (song->player->mutedVoices >> channel & 1) ? 1 : 0;
 }
 
-void qxm_tempo(const qxm_song* song, int* speed, int* bpm) {
+void qxm_speed_bpm(const qxm_song* song, int* speed, int* bpm) {
   const Song* s = song ? &song->player->song : nullptr;
   if (speed) *speed = s ? s->speed : 0;
-  // samplesPerTick is 110250 / BPM, rounded down: the nearest whole BPM is the one set.
+  // samplesPerTick is 110250 / BPM (times the tempo factor), rounded down: the nearest whole
+  // BPM is the one heard.
   if (bpm) *bpm = s && s->samplesPerTick > 0 ? int(std::lround(110250.0 / s->samplesPerTick)) : 0;
 }
 
@@ -645,6 +646,7 @@ int qxm_seek_order(qxm_song* song, int order) {
   Player* walker = offlineCreate();
   if (!walker) return QXM_NO_MEMORY;
   SongPass pass{};
+  walker->tempoFactor = song->player->tempoFactor;  // the frames heard at the song's tempo
   if (offlineLoad(*walker, song->bytes, song->size, sourceMemory, playbackMode(song->mode)) == moduleLoaded)
     pass = walkSongPass(walker->song, walker->channels, walker->voices, order);
   offlineRelease(walker);

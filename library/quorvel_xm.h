@@ -190,8 +190,9 @@ QXM_API int qxm_channel_levels(const qxm_song* song, uint8_t* levels, int capaci
 QXM_API int qxm_set_channel_mute(qxm_song* song, int channel, int muted);
 /* 1 when the channel is muted; 0 otherwise (a null song, a channel out of range). */
 QXM_API int qxm_channel_muted(const qxm_song* song, int channel);
-/* The speed (ticks a row) and BPM the song plays at now. */
-QXM_API void qxm_tempo(const qxm_song* song, int* speed, int* bpm);
+/* The speed (ticks a row) and BPM the song plays at now (the BPM heard: with the tempo
+ * factor of qxm_set_tempo on it). */
+QXM_API void qxm_speed_bpm(const qxm_song* song, int* speed, int* bpm);
 /* Goes to the first row of order position `order` (0 for the first) as the first pass of
  * the song comes to it, as qxm_seek goes to that time. Returns what qxm_seek returns, or
  * QXM_OUT_OF_RANGE (nothing moved) for an order the first pass does not play, and

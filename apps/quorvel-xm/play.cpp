@@ -221,7 +221,7 @@ void refill(PlayState& state) {
     info = BlockInfo{};
     if (state.feedSong) {
       qxm_position_row(state.feedSong, &info.order, &info.pattern, &info.row);
-      qxm_tempo(state.feedSong, &info.speed, &info.bpm);
+      qxm_speed_bpm(state.feedSong, &info.speed, &info.bpm);
       info.channels = qxm_channel_levels(state.feedSong, info.levels, meterChannels);
     }
     audioBlockWritten(slot);

@@ -650,7 +650,7 @@ TEST(Library, InfoPositionAndLevels) {
   EXPECT_GT(levels[0], 0);
   EXPECT_EQ(0, levels[1]);
   int speed = 0, bpm = 0;
-  qxm_tempo(song, &speed, &bpm);
+  qxm_speed_bpm(song, &speed, &bpm);
   EXPECT_EQ(5, speed);
   EXPECT_EQ(140, bpm);
   qxm_seek(song, double(8 * 5 * (110250 / 140) + 100) / 44100);  // into order 1
@@ -761,6 +761,14 @@ TEST(Library, SeekToAnOrder) {
     EXPECT_EQ(0, row);
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), straight.begin() + 2 * ptrdiff_t(frame)));
   }
+  // At twice the tempo an order comes twice as soon, and the BPM heard is twice the song's.
+  ASSERT_EQ(QXM_OK, qxm_set_tempo(song, 2));
+  EXPECT_EQ(QXM_OK, qxm_seek_order(song, 1));
+  EXPECT_EQ(uint64_t(8 * 6 * 441), qxm_position_frames(song));
+  int speed = 0, bpm = 0;
+  qxm_speed_bpm(song, &speed, &bpm);
+  EXPECT_EQ(6, speed);
+  EXPECT_EQ(250, bpm);
   EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_seek_order(song, 3));
   EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_seek_order(song, -1));
   EXPECT_EQ(QXM_BAD_ARGUMENT, qxm_seek_order(nullptr, 0));
