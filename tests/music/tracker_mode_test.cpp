@@ -68,6 +68,24 @@ const ModeCase modeCases[] = {
        m.instruments[0].samples[0].finetune = -45;
      },
      period, {1747}, {1749}},
+    // OpenMPT before 1.22.07.19 plays a finetune as it stands (the viewer's 4630 and 1747);
+    // from that version on in the tracker's sixteenths, as FastTracker 2 does.
+    {"finetune -45, OpenMPT 1.20", [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.20.00.72";
+       m.instruments[0].samples[0].finetune = -45;
+     },
+     period, {4630}, {4630}},
+    {"finetune -45, Amiga, OpenMPT 1.22.07.18", [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.22.07.18";
+       m.flags = 0;
+       m.instruments[0].samples[0].finetune = -45;
+     },
+     period, {1747}, {1747}},
+    {"finetune -45, OpenMPT 1.22.07.19", [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.22.07.19";
+       m.instruments[0].samples[0].finetune = -45;
+     },
+     period, {4630}, {4632}},
     // The Amiga model's notes: the viewer's curve, or the tracker's classic periods for a
     // sample without finetune (a finetuned one follows the exact curve, above).
     {"Amiga real note 52", [](XmModule& m) {
