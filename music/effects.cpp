@@ -81,9 +81,12 @@ void tremoloRow(EffectCall& call) {
   if (call.y) call.channel.tremDepth = call.y;
 }
 
+// FastTracker 2 ramps a panning set over the tick; OpenMPT over 5 ms, as a volume set.
+uint8_t panningSetFlags(const Song& song) { return song.openMpt ? updatePanning | updateQuickVolume : updatePanning; }
+
 void setPanningRow(EffectCall& call) {
   call.channel.channelPanning = param(call);
-  call.channel.updateFlags |= updatePanning;
+  call.channel.updateFlags |= panningSetFlags(call.song);
 }
 
 void sampleOffsetRow(EffectCall& call) {
@@ -120,7 +123,10 @@ void positionJumpRow(EffectCall& call) {
   call.jumpSeen = true;
 }
 
-void setVolumeRow(EffectCall& call) { call.channel.channelVolume = param(call) > 64 ? 64 : param(call); }
+void setVolumeRow(EffectCall& call) {
+  call.channel.channelVolume = param(call) > 64 ? 64 : param(call);
+  call.channel.updateFlags |= updateQuickVolume;
+}
 
 void patternBreakRow(EffectCall& call) {
   Song& song = call.song;
@@ -220,7 +226,7 @@ void tremorRow(EffectCall& call) {
     bool volumeSet = (call.cell.volume >= 0x10 && call.cell.volume <= 0x50) || call.cell.instrument != 0;
     if (volumeSet) c.tremorMuted = 0;
     if (c.tremorMuted) c.volumeOffset = -c.channelVolume;
-    c.updateFlags |= updateVolume;
+    c.updateFlags |= updateVolume | updateQuickVolume;
     return;
   }
   tremorStep(c);
@@ -299,7 +305,7 @@ void tremoloWaveformRow(EffectCall& call) { call.channel.waveControl = uint8_t((
 
 void finePanningRow(EffectCall& call) {
   call.channel.channelPanning = call.y * 16;
-  call.channel.updateFlags |= updatePanning;
+  call.channel.updateFlags |= panningSetFlags(call.song);
 }
 
 // The tracker keeps EAy's and EBy's memories apart; the viewer shares one.
@@ -498,7 +504,7 @@ void extendedTick(EffectCall& call) {
     case 0xC:  // ECy note cut
       if (tick == call.y) {
         c.channelVolume = 0;
-        c.updateFlags |= updateVolume;
+        c.updateFlags |= updateVolume | updateQuickVolume;
       }
       break;
     case 0xD:  // EDy note delay
@@ -582,7 +588,7 @@ bool trackerTremorStep(Channel& c) {
     count = phase ? c.tremorOn : c.tremorOff;
   }
   c.tremorCount = uint8_t(phase | count);
-  c.updateFlags |= updateVolume;
+  c.updateFlags |= updateVolume | updateQuickVolume;
   if (!phase) c.volumeOffset = -c.channelVolume;
   return !phase;
 }
@@ -772,6 +778,7 @@ void volumeColumnRow(EffectCall& call, uint8_t volume) {
   uint8_t x = volume & 0x0F;
   if (volume >= 0x10 && volume <= 0x50) {
     c.channelVolume = volume - 0x10;
+    c.updateFlags |= updateQuickVolume;
     return;
   }
   bool tracker = call.song.mode == playTracker;  // the tracker slides on the later ticks only
@@ -784,7 +791,7 @@ void volumeColumnRow(EffectCall& call, uint8_t volume) {
     case 0xB: c.vibDepth = x; break;        // vibrato
     case 0xC:                               // set panning
       c.channelPanning = x * 16;
-      c.updateFlags |= updatePanning;
+      c.updateFlags |= panningSetFlags(call.song);
       break;
     case 0xD: slidePanning(c, -int32_t(x)); break;  // panning slide left
     case 0xE: slidePanning(c, x); break;            // panning slide right

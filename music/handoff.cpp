@@ -79,6 +79,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
       voice->finalVolume = 0;
       voice->targetRight = 0;
       voice->targetLeft = 0;
+      if (song.mode == playTracker && (song.fastTracker || song.openMpt)) voice->rampSpan = fastTrackerRampSpan;
       channel.voice = &twin;
     }
     Voice& playing = *channel.voice;
@@ -92,6 +93,10 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     playing.startOffset = 0;
   }
   Voice& voice = *channel.voice;
+  // FastTracker 2 (and OpenMPT, in its modules) ramps a volume set outright over 5 ms and
+  // the tick's other changes over the whole tick, so slides and envelopes sound smooth.
+  if (song.mode == playTracker && (song.fastTracker || song.openMpt))
+    voice.rampSpan = channel.updateFlags & (updateQuickVolume | updateTrigger) ? fastTrackerRampSpan : song.samplesPerTick;
   if (channel.channelVolume < 0) channel.channelVolume = 0;
   if (channel.channelVolume > 64) channel.channelVolume = 64;
   bool tracker = song.mode == playTracker;

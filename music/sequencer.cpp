@@ -134,7 +134,7 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
     if ((k00 && written.instrument != 0) || offWithInstrument) {
       c.channelVolume = playing->volume;
       c.channelPanning = playing->panning;
-      c.updateFlags |= updatePanning;
+      c.updateFlags |= updatePanning | updateQuickVolume;
     }
     if (!delayed) volumeColumnRow(call, cell.volume);
   } else {

@@ -480,6 +480,46 @@ TEST(TrackerMode, EveryVoiceTakesTheModesScaleAndRamps) {
   }
 }
 
+TEST(TrackerMode, RampsAVolumeSetOver5msAndTheTicksOtherChangesOverTheTick) {
+  // FastTracker 2 ramps a volume set outright (a note, an instrument number, Cxx, the
+  // volume column's set, a key-off without envelope, the tremor) over 5 ms and the tick's
+  // other changes (slides, tremolo, envelopes, panning) over the tick, 882 frames at 125
+  // BPM; OpenMPT takes a panning set for a volume set. Other trackers' modules keep their
+  // 16 frames. Row 0 plays the note, row 1 the case's cell; the span after each tick.
+  struct RampCase {
+    const char* what;
+    const char* tracker;
+    XmCell second;
+    std::vector<int32_t> spans;  // after ticks 0 and 1 of row 0 (the note, then no change), 0 and 1 of row 1
+  };
+  constexpr int32_t q = fastTrackerRampSpan, t = 882;
+  const RampCase cases[] = {
+      {"volume slide", "FastTracker v2.00", XmCell{0, 0, 0, 0xA, 0x04}, {q, t, t, t}},
+      {"Cxx", "FastTracker v2.00", XmCell{0, 0, 0, 0xC, 0x20}, {q, t, q, t}},
+      {"volume column set", "FastTracker v2.00", XmCell{0, 0, 0x30, 0, 0}, {q, t, q, t}},
+      {"instrument number alone", "FastTracker v2.00", XmCell{0, 1, 0, 0, 0}, {q, t, q, t}},
+      {"key-off without envelope", "FastTracker v2.00", XmCell{97, 0, 0, 0, 0}, {q, t, q, t}},
+      {"8xx", "FastTracker v2.00", XmCell{0, 0, 0, 0x8, 0x20}, {q, t, t, t}},
+      {"8xx, OpenMPT", "OpenMPT 1.22.07.19", XmCell{0, 0, 0, 0x8, 0x20}, {q, t, q, t}},
+      {"tremor", "FastTracker v2.00", XmCell{0, 0, 0, 0x1D, 0x11}, {q, t, q, q}},
+      {"Cxx, another tracker", "quorvel-xm", XmCell{0, 0, 0, 0xC, 0x20}, {16, 16, 16, 16}},
+  };
+  for (const RampCase& k : cases) {
+    XmModule module = basicModule(1, 2);
+    module.trackerName = k.tracker;
+    cellOf(module, 0, 0, 0) = XmCell{49, 1, 0, 0, 0};
+    cellOf(module, 0, 1, 0) = k.second;
+    Machine m;
+    ASSERT_TRUE(m.load(module, playTracker));
+    std::vector<int32_t> spans;
+    for (int32_t tick = 0; tick < 8; ++tick) {
+      m.tick();
+      if (tick % 6 < 2) spans.push_back(m.channel(0).voice->rampSpan);
+    }
+    EXPECT_EQ(spans, k.spans) << k.what;
+  }
+}
+
 TEST(TrackerMode, FullVolumeRendersAsLoudAsTheViewerAtTheCentre) {
   // The tracker's finer volumes change the balance, not the level: a held note at full
   // volume in the centre comes out within 0.2 dB of the viewer's on both sides together.
