@@ -108,7 +108,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     int32_t volume = channel.channelVolume + channel.volumeOffset;
     if (tracker) {
       voice.finalVolume = trackerVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
-      setTrackerTargets(voice, song.fastTracker);
+      setTrackerTargets(voice, song.squarePanLaw);
     } else {
       voice.finalVolume = finalVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
       setTargets(voice);
@@ -127,7 +127,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     if (f > farRight) f = farRight;
     voice.finalPanning = int32_t(f);
     if (tracker)
-      setTrackerTargets(voice, song.fastTracker);
+      setTrackerTargets(voice, song.squarePanLaw);
     else
       setTargets(voice);
   }

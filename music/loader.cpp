@@ -54,9 +54,10 @@ constexpr int32_t samplePacking = 17;          // 0xAD: 4-bit packed
 constexpr char moduleId[4] = {'E', 'x', 't', 'e'};
 constexpr char fastTrackerName[] = "FastTracker";  // how FastTracker 2 signs the modules it saves
 constexpr char openMptName[] = "OpenMPT";          // and OpenMPT, whose own commands extend the format
-// The first OpenMPT to play a finetune in the sixteenths of a semitone of FastTracker 2's
-// table; the ones before play it exact. Its version as OpenMPT writes it after its name.
-constexpr char openMptCoarseFinetune[] = "1.22.07.19";
+// The first OpenMPT to play its XMs with FastTracker 2's finetune, in the sixteenths of a
+// semitone of its table, and its pan law; the ones before play a finetune exact and pan by
+// the share itself. Its version as OpenMPT writes it after its name.
+constexpr char openMptFastTrackerRules[] = "1.22.07.19";
 
 uint16_t little16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
 uint32_t little32(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24; }
@@ -328,7 +329,9 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
   song.fastTracker = song.mode == playTracker &&
                        std::memcmp(header + headerTracker, fastTrackerName, sizeof(fastTrackerName) - 1) == 0;
   song.openMpt = song.mode == playTracker && std::memcmp(header + headerTracker, openMptName, sizeof(openMptName) - 1) == 0;
-  song.coarseFinetune = song.mode == playTracker && !(song.openMpt && openMptBefore(header, openMptCoarseFinetune));
+  bool olderOpenMpt = song.openMpt && openMptBefore(header, openMptFastTrackerRules);
+  song.coarseFinetune = song.mode == playTracker && !olderOpenMpt;
+  song.squarePanLaw = song.fastTracker || (song.openMpt && !olderOpenMpt);
   song.songLength = little16(header + headerSongLength);
   // The order table has 256 entries: a longer song plays those.
   if (song.songLength > orderTableSize) song.songLength = orderTableSize;

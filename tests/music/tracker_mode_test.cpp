@@ -240,6 +240,19 @@ const ModeCase modeCases[] = {
        firstCell(m).effect = 8, firstCell(m).param = 0x40;
      },
      targetRight, {16}, {5770}},
+    // So do OpenMPT's from 1.22.07.19; the ones before pan by the share itself.
+    {"panning 40 in an OpenMPT 1.22.07.19 module, left",
+     [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.22.07.19";
+       firstCell(m).effect = 8, firstCell(m).param = 0x40;
+     },
+     targetLeft, {47}, {9994}},
+    {"panning 40 in an OpenMPT 1.22.07.18 module, left",
+     [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.22.07.18";
+       firstCell(m).effect = 8, firstCell(m).param = 0x40;
+     },
+     targetLeft, {47}, {12240}},
     {"panning FF keeps 1/256 on the left", [](XmModule& m) { firstCell(m).effect = 8, firstCell(m).param = 0xFF; },
      targetLeft, {0}, {64}},
     // Arpeggio 047: the viewer takes tick mod 3 (none, x, y); the tracker counts down from
