@@ -138,8 +138,9 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
   }
   if (channel.updateFlags & updatePitch) {
     if (tracker) {
+      // Period 0 (a note below the notes before any other) holds the sample where it is.
       uint64_t step = trackerPeriodStep(song, channel.period, channel.periodOffset);
-      if (step != 0) voice.step = pitchedStep(song, step);
+      voice.step = step != 0 ? pitchedStep(song, step) : 0;
     } else {
       int32_t frequency = periodFrequency(song, channel.period, channel.periodOffset);
       if (frequency != 0) voice.step = pitchedStep(song, stepForFrequency(frequency));

@@ -341,6 +341,23 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{96, 0, 0, 0, 0};
      },
      period, {2688, -320}, {2688, 2688}},
+    // One it takes just below the first octave (C-0 at relative note -1) starts the sample at
+    // the channel's period: the one before it (here C#0's), or none at the song's start,
+    // where the sample stands still; below that the tracker ignores the note.
+    {"C-0 at relative note -1, after C#0",
+     [](XmModule& m) {
+       m.tempo = 1;
+       m.instruments[0].samples[0].relativeNote = -1;
+       firstCell(m).note = 2;
+       cellOf(m, 0, 1, 0) = XmCell{1, 1, 0, 0, 0};
+     },
+     period, {7680, 7744}, {7680, 7680}},
+    {"C-0 at relative note -1 first",
+     [](XmModule& m) {
+       m.instruments[0].samples[0].relativeNote = -1;
+       firstCell(m).note = 1;
+     },
+     milliHertz, {493000}, {0}},
     // The volume column's panning slides: the tracker's stay within 0..255, and D0 (left by
     // 0) takes the panning to 0 on the later ticks; E0 does nothing in both.
     {"D0", [](XmModule& m) { m.tempo = 3, firstCell(m).volume = 0xD0; },
