@@ -349,6 +349,14 @@ void retriggerRow(EffectCall& call) {
 
 void patternDelayRow(EffectCall& call) { call.song.patternDelay = call.y * call.song.speed; }
 
+// EC0 in the tracker's rules cuts the note on the row's first tick (ECy with y > 0 on the
+// later ticks only, as in the viewer's, where EC0 does nothing).
+void noteCutRow(EffectCall& call) {
+  if (call.song.mode != playTracker || call.y != 0) return;
+  call.channel.channelVolume = 0;
+  call.channel.updateFlags |= updateVolume | updateQuickVolume;
+}
+
 // ---- Later ticks ----
 
 // The tracker's arpeggio note on the linear table: the period rounded to the nearest
@@ -690,7 +698,7 @@ const EffectHandler extendedRowEffects[extendedEffectCount] = {
     retriggerRow,        // E9y retrigger note: later ticks (E90 tick 0 in the tracker's rules)
     fineVolumeUpRow,     // EAy fine volume slide up
     fineVolumeDownRow,   // EBy fine volume slide down
-    nothing,             // ECy note cut: later ticks only
+    noteCutRow,          // ECy note cut: later ticks (EC0 tick 0 in the tracker's rules)
     noteDelayRow,        // EDy note delay
     patternDelayRow,     // EEy pattern delay
     nothing,             // EFy

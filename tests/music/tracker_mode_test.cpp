@@ -272,6 +272,13 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 0xE, 0x90};
      },
      voiceIndex, {0, 0, 0, 0}, {0, 0, 32, 32}},
+    // EC0: the tracker cuts the note on the row's first tick; the viewer not at all.
+    {"EC0 on the second row",
+     [](XmModule& m) {
+       m.tempo = 2;
+       cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 0xE, 0xC0};
+     },
+     audibleVolume, {32, 32, 32, 32}, {32, 32, 0, 0}},
     // EAy and EBy: one memory for the viewer (EB0 repeats EA4), one each for the tracker.
     {"EB0 after EA4",
      [](XmModule& m) {
