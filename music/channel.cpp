@@ -64,7 +64,7 @@ void resetInstrument(Channel& c, const Sample& sample) {
   c.retrigCount = 0;
   if ((c.waveControl >> 4) < 4) c.tremPos = 0;
   if ((c.waveControl & 0x0F) < 4) c.vibPos = 0;
-  c.updateFlags |= updateVolume | updatePanning;
+  c.updateFlags |= updateVolume | updatePanning | updateQuickVolume;
 }
 
 void releaseNote(Channel& c) {
@@ -74,12 +74,18 @@ void releaseNote(Channel& c) {
 
 void trackerKeyOff(Channel& c, const Instrument& instrument) {
   releaseNote(c);
-  if (!(instrument.volumeType & envelopeOn)) c.channelVolume = 0;
+  if (!(instrument.volumeType & envelopeOn)) {
+    c.channelVolume = 0;
+    c.updateFlags |= updateQuickVolume;
+  }
   c.updateFlags |= updateVolume;
 }
 
 void trackerDelayedKeyOff(Channel& c, const Instrument& instrument) {
   restartEnvelopes(c);
-  if (!(instrument.volumeType & envelopeOn)) c.channelVolume = 0;
+  if (!(instrument.volumeType & envelopeOn)) {
+    c.channelVolume = 0;
+    c.updateFlags |= updateQuickVolume;
+  }
   c.updateFlags |= updateVolume | updatePanning;
 }

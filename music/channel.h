@@ -13,6 +13,10 @@ constexpr uint8_t updatePanning = 0x04;
 constexpr uint8_t updateTrigger = 0x08;  // start the sample again
 constexpr uint8_t updateRewind = 0x10;   // back to position 0 without a trigger
 constexpr uint8_t updateSilentTrigger = 0x20;  // with the trigger: start silentSample instead
+// The tracker's rules: a volume set outright on this tick (a note, an instrument number, a
+// set volume, a cut, a key-off without envelope, the tremor), which ramps over 5 ms; the
+// tick's other changes (slides, tremolo, envelopes, fade-out, panning) ramp over the tick.
+constexpr uint8_t updateQuickVolume = 0x40;
 
 struct Channel {
   uint8_t keyNote;          // 0-based note of the last note cell that was not a portaCell

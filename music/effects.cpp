@@ -81,9 +81,12 @@ void tremoloRow(EffectCall& call) {
   if (call.y) call.channel.tremDepth = call.y;
 }
 
+// FastTracker 2 ramps a panning set over the tick; OpenMPT over 5 ms, as a volume set.
+uint8_t panningSetFlags(const Song& song) { return song.openMpt ? updatePanning | updateQuickVolume : updatePanning; }
+
 void setPanningRow(EffectCall& call) {
   call.channel.channelPanning = param(call);
-  call.channel.updateFlags |= updatePanning;
+  call.channel.updateFlags |= panningSetFlags(call.song);
 }
 
 void sampleOffsetRow(EffectCall& call) {
@@ -120,7 +123,10 @@ void positionJumpRow(EffectCall& call) {
   call.jumpSeen = true;
 }
 
-void setVolumeRow(EffectCall& call) { call.channel.channelVolume = param(call) > 64 ? 64 : param(call); }
+void setVolumeRow(EffectCall& call) {
+  call.channel.channelVolume = param(call) > 64 ? 64 : param(call);
+  call.channel.updateFlags |= updateQuickVolume;
+}
 
 void patternBreakRow(EffectCall& call) {
   Song& song = call.song;
@@ -220,7 +226,7 @@ void tremorRow(EffectCall& call) {
     bool volumeSet = (call.cell.volume >= 0x10 && call.cell.volume <= 0x50) || call.cell.instrument != 0;
     if (volumeSet) c.tremorMuted = 0;
     if (c.tremorMuted) c.volumeOffset = -c.channelVolume;
-    c.updateFlags |= updateVolume;
+    c.updateFlags |= updateVolume | updateQuickVolume;
     return;
   }
   tremorStep(c);
@@ -299,7 +305,7 @@ void tremoloWaveformRow(EffectCall& call) { call.channel.waveControl = uint8_t((
 
 void finePanningRow(EffectCall& call) {
   call.channel.channelPanning = call.y * 16;
-  call.channel.updateFlags |= updatePanning;
+  call.channel.updateFlags |= panningSetFlags(call.song);
 }
 
 // The tracker keeps EAy's and EBy's memories apart; the viewer shares one.
@@ -342,6 +348,14 @@ void retriggerRow(EffectCall& call) {
 }
 
 void patternDelayRow(EffectCall& call) { call.song.patternDelay = call.y * call.song.speed; }
+
+// EC0 in the tracker's rules cuts the note on the row's first tick (ECy with y > 0 on the
+// later ticks only, as in the viewer's, where EC0 does nothing).
+void noteCutRow(EffectCall& call) {
+  if (call.song.mode != playTracker || call.y != 0) return;
+  call.channel.channelVolume = 0;
+  call.channel.updateFlags |= updateVolume | updateQuickVolume;
+}
 
 // ---- Later ticks ----
 
@@ -498,7 +512,7 @@ void extendedTick(EffectCall& call) {
     case 0xC:  // ECy note cut
       if (tick == call.y) {
         c.channelVolume = 0;
-        c.updateFlags |= updateVolume;
+        c.updateFlags |= updateVolume | updateQuickVolume;
       }
       break;
     case 0xD:  // EDy note delay
@@ -582,7 +596,7 @@ bool trackerTremorStep(Channel& c) {
     count = phase ? c.tremorOn : c.tremorOff;
   }
   c.tremorCount = uint8_t(phase | count);
-  c.updateFlags |= updateVolume;
+  c.updateFlags |= updateVolume | updateQuickVolume;
   if (!phase) c.volumeOffset = -c.channelVolume;
   return !phase;
 }
@@ -684,7 +698,7 @@ const EffectHandler extendedRowEffects[extendedEffectCount] = {
     retriggerRow,        // E9y retrigger note: later ticks (E90 tick 0 in the tracker's rules)
     fineVolumeUpRow,     // EAy fine volume slide up
     fineVolumeDownRow,   // EBy fine volume slide down
-    nothing,             // ECy note cut: later ticks only
+    noteCutRow,          // ECy note cut: later ticks (EC0 tick 0 in the tracker's rules)
     noteDelayRow,        // EDy note delay
     patternDelayRow,     // EEy pattern delay
     nothing,             // EFy
@@ -772,6 +786,7 @@ void volumeColumnRow(EffectCall& call, uint8_t volume) {
   uint8_t x = volume & 0x0F;
   if (volume >= 0x10 && volume <= 0x50) {
     c.channelVolume = volume - 0x10;
+    c.updateFlags |= updateQuickVolume;
     return;
   }
   bool tracker = call.song.mode == playTracker;  // the tracker slides on the later ticks only
@@ -784,7 +799,7 @@ void volumeColumnRow(EffectCall& call, uint8_t volume) {
     case 0xB: c.vibDepth = x; break;        // vibrato
     case 0xC:                               // set panning
       c.channelPanning = x * 16;
-      c.updateFlags |= updatePanning;
+      c.updateFlags |= panningSetFlags(call.song);
       break;
     case 0xD: slidePanning(c, -int32_t(x)); break;  // panning slide left
     case 0xE: slidePanning(c, x); break;            // panning slide right

@@ -79,6 +79,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
       voice->finalVolume = 0;
       voice->targetRight = 0;
       voice->targetLeft = 0;
+      if (song.mode == playTracker && (song.fastTracker || song.openMpt)) voice->rampSpan = fastTrackerRampSpan;
       channel.voice = &twin;
     }
     Voice& playing = *channel.voice;
@@ -92,6 +93,10 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     playing.startOffset = 0;
   }
   Voice& voice = *channel.voice;
+  // FastTracker 2 (and OpenMPT, in its modules) ramps a volume set outright over 5 ms and
+  // the tick's other changes over the whole tick, so slides and envelopes sound smooth.
+  if (song.mode == playTracker && (song.fastTracker || song.openMpt))
+    voice.rampSpan = channel.updateFlags & (updateQuickVolume | updateTrigger) ? fastTrackerRampSpan : song.samplesPerTick;
   if (channel.channelVolume < 0) channel.channelVolume = 0;
   if (channel.channelVolume > 64) channel.channelVolume = 64;
   bool tracker = song.mode == playTracker;
@@ -103,7 +108,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     int32_t volume = channel.channelVolume + channel.volumeOffset;
     if (tracker) {
       voice.finalVolume = trackerVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
-      setTrackerTargets(voice, song.fastTracker);
+      setTrackerTargets(voice, song.squarePanLaw);
     } else {
       voice.finalVolume = finalVolumeOf(volume, channel.volEnvOut, channel.fadeoutVolume, song.globalVolume);
       setTargets(voice);
@@ -122,7 +127,7 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
     if (f > farRight) f = farRight;
     voice.finalPanning = int32_t(f);
     if (tracker)
-      setTrackerTargets(voice, song.fastTracker);
+      setTrackerTargets(voice, song.squarePanLaw);
     else
       setTargets(voice);
   }
@@ -133,8 +138,9 @@ void updateVoice(const Song& song, Channel& channel, Voice* voices, const Sample
   }
   if (channel.updateFlags & updatePitch) {
     if (tracker) {
+      // Period 0 (a note below the notes before any other) holds the sample where it is.
       uint64_t step = trackerPeriodStep(song, channel.period, channel.periodOffset);
-      if (step != 0) voice.step = pitchedStep(song, step);
+      voice.step = step != 0 ? pitchedStep(song, step) : 0;
     } else {
       int32_t frequency = periodFrequency(song, channel.period, channel.periodOffset);
       if (frequency != 0) voice.step = pitchedStep(song, stepForFrequency(frequency));

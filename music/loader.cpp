@@ -54,9 +54,24 @@ constexpr int32_t samplePacking = 17;          // 0xAD: 4-bit packed
 constexpr char moduleId[4] = {'E', 'x', 't', 'e'};
 constexpr char fastTrackerName[] = "FastTracker";  // how FastTracker 2 signs the modules it saves
 constexpr char openMptName[] = "OpenMPT";          // and OpenMPT, whose own commands extend the format
+// The first OpenMPT to play its XMs with FastTracker 2's finetune, in the sixteenths of a
+// semitone of its table, and its pan law; the ones before play a finetune exact and pan by
+// the share itself. Its version as OpenMPT writes it after its name.
+constexpr char openMptFastTrackerRules[] = "1.22.07.19";
 
 uint16_t little16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
 uint32_t little32(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24; }
+
+// Whether the header names an OpenMPT older than `version` ("OpenMPT 1.20.00.72"): the
+// fields are two digits each, so the text compares as the numbers do. A version not in
+// that form counts as new.
+bool openMptBefore(const uint8_t* header, const char* version) {
+  const uint8_t* text = header + headerTracker + sizeof(openMptName);
+  size_t length = std::strlen(version);
+  for (size_t i = 0; i < length; ++i)
+    if (version[i] == '.' ? text[i] != '.' : !(text[i] >= '0' && text[i] <= '9')) return false;
+  return std::memcmp(text, version, length) < 0;
+}
 
 bool atEnd(const ModuleSource* source) { return source->position >= source->size; }
 
@@ -314,6 +329,9 @@ bool loadModule(Song& song, char* title, Arena* arena, ModuleSource* source, con
   song.fastTracker = song.mode == playTracker &&
                        std::memcmp(header + headerTracker, fastTrackerName, sizeof(fastTrackerName) - 1) == 0;
   song.openMpt = song.mode == playTracker && std::memcmp(header + headerTracker, openMptName, sizeof(openMptName) - 1) == 0;
+  bool olderOpenMpt = song.openMpt && openMptBefore(header, openMptFastTrackerRules);
+  song.coarseFinetune = song.mode == playTracker && !olderOpenMpt;
+  song.squarePanLaw = song.fastTracker || (song.openMpt && !olderOpenMpt);
   song.songLength = little16(header + headerSongLength);
   // The order table has 256 entries: a longer song plays those.
   if (song.songLength > orderTableSize) song.songLength = orderTableSize;

@@ -123,14 +123,14 @@ int32_t classicAmigaPeriod(int32_t n) {
 
 int32_t songAmigaPeriod(const Song& song, int32_t realNote, int32_t finetune) {
   if (song.mode != playTracker) return amigaPeriod(realNote, finetune);
-  int32_t fine = (finetune >> 3) * 8;
+  int32_t fine = song.coarseFinetune ? (finetune >> 3) * 8 : finetune;
   if (fine == 0) return classicAmigaPeriod(realNote);
   return roundEven(13.375 * std::exp2((132.0 - realNote - fine / 128.0) / 12.0));
 }
 
 int32_t songNotePeriod(const Song& song, int32_t realNote, int32_t finetune) {
   if (!(song.flags & songLinearFlag)) return songAmigaPeriod(song, realNote, finetune);
-  return linearPeriod(realNote, song.mode == playTracker ? (finetune >> 3) * 8 : finetune);
+  return linearPeriod(realNote, song.coarseFinetune ? (finetune >> 3) * 8 : finetune);
 }
 
 int32_t linearPeriod(int32_t realNote, int32_t finetune) { return 7680 - 64 * realNote - finetune / 2; }

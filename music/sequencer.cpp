@@ -52,7 +52,8 @@ void fadeOut(Channel& c, const Instrument& instrument) {
 void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& written, bool& jumpSeen) {
   // The tracker's K00 ignores the note and the instrument beside it, and the tracker
   // ignores a note whose sample's relative note takes it out of its ten octaves (the
-  // instrument number beside it stays).
+  // instrument number beside it stays); one that lands just below them, on real note -1,
+  // starts the sample at the period the channel had (none yet: the sample stands still).
   PatternCell trackerCell = written;
   bool k00 = song.mode == playTracker && written.effect == effectKeyOff && written.param == 0;
   if (k00) trackerCell.note = trackerCell.instrument = 0;
@@ -61,7 +62,7 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
     if (trackerCell.instrument >= 1 && trackerCell.instrument <= 128) probe.instrumentIndex = uint8_t(trackerCell.instrument - 1);
     probe.keyNote = uint8_t(trackerCell.note - 1);
     int32_t real = trackerCell.note + channelSample(channelInstrument(song, probe), probe).relativeNote;
-    if (real < 1 || real >= 120) trackerCell.note = 0;
+    if (real < 0 || real >= 120) trackerCell.note = 0;
   }
   bool rewritten = trackerCell.note != written.note || trackerCell.instrument != written.instrument;
   const PatternCell& cell = rewritten ? trackerCell : written;
@@ -109,8 +110,9 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
       else
         c.noteFinetune = sample.finetune;
     }
-    c.notePeriod = songNotePeriod(song, r, finetune);
-    if (!porta) c.period = c.notePeriod;
+    bool belowTheNotes = song.mode == playTracker && r < 0;
+    if (!belowTheNotes) c.notePeriod = songNotePeriod(song, r, finetune);
+    if (!porta && !belowTheNotes) c.period = c.notePeriod;
     c.updateFlags |= updateTrigger;
   }
   const Sample* playing = c.voice->sample && c.voice->sample != &silentSample ? c.voice->sample : &sample;
@@ -134,7 +136,7 @@ void rowChannel(Song& song, Channel& c, Voice* voices, const PatternCell& writte
     if ((k00 && written.instrument != 0) || offWithInstrument) {
       c.channelVolume = playing->volume;
       c.channelPanning = playing->panning;
-      c.updateFlags |= updatePanning;
+      c.updateFlags |= updatePanning | updateQuickVolume;
     }
     if (!delayed) volumeColumnRow(call, cell.volume);
   } else {

@@ -125,6 +125,11 @@ struct Song {
   bool fastTracker;         // tracker's rules: a module FastTracker 2 saved (its pan law
                             // and its volume ramps)
   bool openMpt;             // tracker's rules: a module OpenMPT saved (its X6y fine delay)
+  bool coarseFinetune;      // tracker's rules: finetune in the sixteenths of a semitone of
+                            // FastTracker 2's period table (OpenMPT before 1.22.07.19 plays
+                            // a finetune as it stands)
+  bool squarePanLaw;        // tracker's rules: each side the square root of its share, as
+                            // FastTracker 2 pans (and OpenMPT from 1.22.07.19 in its modules)
   // A musician's factors, set after the load (0 there, as every loaded song has them): on
   // the tick rate (samplesPerTick divided by it) and on every voice's playback step. 0 and 1
   // play the song as written, bit for bit.

@@ -34,8 +34,9 @@ struct Voice {
 };
 
 constexpr uint32_t trackerGainShift = 8;
-// The tracker's rules ramp every volume change over 5 ms in FastTracker 2's modules and in
-// OpenMPT's (which plays its XMs with FastTracker 2's ramp), and over 16 frames (some
+// The tracker's rules ramp a volume set outright over 5 ms in FastTracker 2's modules and in
+// OpenMPT's (which plays its XMs with FastTracker 2's ramps), the tick's other changes over
+// the tick (updateVoice sets the span tick by tick), and every change over 16 frames (some
 // 0.36 ms) in the modules of other trackers.
 constexpr int32_t fastTrackerRampSpan = 220;
 constexpr int32_t otherTrackerRampSpan = 16;

@@ -68,6 +68,24 @@ const ModeCase modeCases[] = {
        m.instruments[0].samples[0].finetune = -45;
      },
      period, {1747}, {1749}},
+    // OpenMPT before 1.22.07.19 plays a finetune as it stands (the viewer's 4630 and 1747);
+    // from that version on in the tracker's sixteenths, as FastTracker 2 does.
+    {"finetune -45, OpenMPT 1.20", [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.20.00.72";
+       m.instruments[0].samples[0].finetune = -45;
+     },
+     period, {4630}, {4630}},
+    {"finetune -45, Amiga, OpenMPT 1.22.07.18", [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.22.07.18";
+       m.flags = 0;
+       m.instruments[0].samples[0].finetune = -45;
+     },
+     period, {1747}, {1747}},
+    {"finetune -45, OpenMPT 1.22.07.19", [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.22.07.19";
+       m.instruments[0].samples[0].finetune = -45;
+     },
+     period, {4630}, {4632}},
     // The Amiga model's notes: the viewer's curve, or the tracker's classic periods for a
     // sample without finetune (a finetuned one follows the exact curve, above).
     {"Amiga real note 52", [](XmModule& m) {
@@ -222,6 +240,19 @@ const ModeCase modeCases[] = {
        firstCell(m).effect = 8, firstCell(m).param = 0x40;
      },
      targetRight, {16}, {5770}},
+    // So do OpenMPT's from 1.22.07.19; the ones before pan by the share itself.
+    {"panning 40 in an OpenMPT 1.22.07.19 module, left",
+     [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.22.07.19";
+       firstCell(m).effect = 8, firstCell(m).param = 0x40;
+     },
+     targetLeft, {47}, {9994}},
+    {"panning 40 in an OpenMPT 1.22.07.18 module, left",
+     [](XmModule& m) {
+       m.trackerName = "OpenMPT 1.22.07.18";
+       firstCell(m).effect = 8, firstCell(m).param = 0x40;
+     },
+     targetLeft, {47}, {12240}},
     {"panning FF keeps 1/256 on the left", [](XmModule& m) { firstCell(m).effect = 8, firstCell(m).param = 0xFF; },
      targetLeft, {0}, {64}},
     // Arpeggio 047: the viewer takes tick mod 3 (none, x, y); the tracker counts down from
@@ -241,6 +272,13 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 0xE, 0x90};
      },
      voiceIndex, {0, 0, 0, 0}, {0, 0, 32, 32}},
+    // EC0: the tracker cuts the note on the row's first tick; the viewer not at all.
+    {"EC0 on the second row",
+     [](XmModule& m) {
+       m.tempo = 2;
+       cellOf(m, 0, 1, 0) = XmCell{0, 0, 0, 0xE, 0xC0};
+     },
+     audibleVolume, {32, 32, 32, 32}, {32, 32, 0, 0}},
     // EAy and EBy: one memory for the viewer (EB0 repeats EA4), one each for the tracker.
     {"EB0 after EA4",
      [](XmModule& m) {
@@ -310,6 +348,23 @@ const ModeCase modeCases[] = {
        cellOf(m, 0, 1, 0) = XmCell{96, 0, 0, 0, 0};
      },
      period, {2688, -320}, {2688, 2688}},
+    // One it takes just below the first octave (C-0 at relative note -1) starts the sample at
+    // the channel's period: the one before it (here C#0's), or none at the song's start,
+    // where the sample stands still; below that the tracker ignores the note.
+    {"C-0 at relative note -1, after C#0",
+     [](XmModule& m) {
+       m.tempo = 1;
+       m.instruments[0].samples[0].relativeNote = -1;
+       firstCell(m).note = 2;
+       cellOf(m, 0, 1, 0) = XmCell{1, 1, 0, 0, 0};
+     },
+     period, {7680, 7744}, {7680, 7680}},
+    {"C-0 at relative note -1 first",
+     [](XmModule& m) {
+       m.instruments[0].samples[0].relativeNote = -1;
+       firstCell(m).note = 1;
+     },
+     milliHertz, {493000}, {0}},
     // The volume column's panning slides: the tracker's stay within 0..255, and D0 (left by
     // 0) takes the panning to 0 on the later ticks; E0 does nothing in both.
     {"D0", [](XmModule& m) { m.tempo = 3, firstCell(m).volume = 0xD0; },
@@ -459,6 +514,46 @@ TEST(TrackerMode, EveryVoiceTakesTheModesScaleAndRamps) {
         EXPECT_EQ(m.voices()[i].rampSpan, span) << i;
       }
     }
+  }
+}
+
+TEST(TrackerMode, RampsAVolumeSetOver5msAndTheTicksOtherChangesOverTheTick) {
+  // FastTracker 2 ramps a volume set outright (a note, an instrument number, Cxx, the
+  // volume column's set, a key-off without envelope, the tremor) over 5 ms and the tick's
+  // other changes (slides, tremolo, envelopes, panning) over the tick, 882 frames at 125
+  // BPM; OpenMPT takes a panning set for a volume set. Other trackers' modules keep their
+  // 16 frames. Row 0 plays the note, row 1 the case's cell; the span after each tick.
+  struct RampCase {
+    const char* what;
+    const char* tracker;
+    XmCell second;
+    std::vector<int32_t> spans;  // after ticks 0 and 1 of row 0 (the note, then no change), 0 and 1 of row 1
+  };
+  constexpr int32_t q = fastTrackerRampSpan, t = 882;
+  const RampCase cases[] = {
+      {"volume slide", "FastTracker v2.00", XmCell{0, 0, 0, 0xA, 0x04}, {q, t, t, t}},
+      {"Cxx", "FastTracker v2.00", XmCell{0, 0, 0, 0xC, 0x20}, {q, t, q, t}},
+      {"volume column set", "FastTracker v2.00", XmCell{0, 0, 0x30, 0, 0}, {q, t, q, t}},
+      {"instrument number alone", "FastTracker v2.00", XmCell{0, 1, 0, 0, 0}, {q, t, q, t}},
+      {"key-off without envelope", "FastTracker v2.00", XmCell{97, 0, 0, 0, 0}, {q, t, q, t}},
+      {"8xx", "FastTracker v2.00", XmCell{0, 0, 0, 0x8, 0x20}, {q, t, t, t}},
+      {"8xx, OpenMPT", "OpenMPT 1.22.07.19", XmCell{0, 0, 0, 0x8, 0x20}, {q, t, q, t}},
+      {"tremor", "FastTracker v2.00", XmCell{0, 0, 0, 0x1D, 0x11}, {q, t, q, q}},
+      {"Cxx, another tracker", "quorvel-xm", XmCell{0, 0, 0, 0xC, 0x20}, {16, 16, 16, 16}},
+  };
+  for (const RampCase& k : cases) {
+    XmModule module = basicModule(1, 2);
+    module.trackerName = k.tracker;
+    cellOf(module, 0, 0, 0) = XmCell{49, 1, 0, 0, 0};
+    cellOf(module, 0, 1, 0) = k.second;
+    Machine m;
+    ASSERT_TRUE(m.load(module, playTracker));
+    std::vector<int32_t> spans;
+    for (int32_t tick = 0; tick < 8; ++tick) {
+      m.tick();
+      if (tick % 6 < 2) spans.push_back(m.channel(0).voice->rampSpan);
+    }
+    EXPECT_EQ(spans, k.spans) << k.what;
   }
 }
 
