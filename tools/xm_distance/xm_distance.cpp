@@ -19,7 +19,6 @@
 // 0 is the same sound; a few dB is a different mix of the same music.
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
-#include <xmp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +34,7 @@
 #include "music/player_state.h"
 #include "music/sequencer.h"
 #include "tests/support/support.h"
+#include "tools/peers/peer_measure.h"
 
 namespace {
 
@@ -46,7 +46,9 @@ constexpr double highHz = 4000;
 constexpr double floorDb = -90;  // below full scale, per bin
 constexpr double pi = 3.14159265358979323846;
 
-using Pcm = std::vector<int16_t>;  // interleaved stereo
+using peers::Pcm;
+using peers::fft;
+using peers::renderXmp;
 
 // ---- the three players
 
@@ -126,53 +128,7 @@ bool renderOpenmpt(const std::vector<uint8_t>& bytes, int frames, int solo, Pcm&
   return true;
 }
 
-bool renderXmp(const std::vector<uint8_t>& bytes, int frames, int solo, Pcm& out) {
-  xmp_context ctx = xmp_create_context();
-  if (xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())) != 0) {
-    xmp_free_context(ctx);
-    return false;
-  }
-  xmp_start_player(ctx, rate, 0);
-  xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
-  xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-  if (solo >= 0)
-    for (int c = 0; c < XMP_MAX_CHANNELS; ++c) xmp_channel_mute(ctx, c, c != solo);
-  out.assign(size_t(frames) * 2, 0);
-  int done = 0;
-  while (done < frames) {
-    int n = std::min(4096, frames - done);
-    if (xmp_play_buffer(ctx, out.data() + size_t(done) * 2, n * 4, 0) != 0) break;
-    done += n;
-  }
-  xmp_end_player(ctx);
-  xmp_release_module(ctx);
-  xmp_free_context(ctx);
-  return true;
-}
-
 // ---- the measure
-
-void fft(std::vector<std::complex<double>>& a) {
-  size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    std::complex<double> w(std::cos(2 * pi / double(len)), -std::sin(2 * pi / double(len)));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> wk(1, 0);
-      for (size_t k = 0; k < len / 2; ++k) {
-        std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        wk *= w;
-      }
-    }
-  }
-}
 
 double rms(const Pcm& pcm) {
   double sum = 0;

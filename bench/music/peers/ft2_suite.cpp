@@ -21,7 +21,6 @@
 // silent on both sides count as equal.
 #include <dirent.h>
 #include <libopenmpt/libopenmpt.h>
-#include <xmp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +32,7 @@
 
 #include "music/mixer.h"
 #include "music/offline.h"
+#include "tools/peers/peer_measure.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ constexpr double pairedDb = 4;         // left against right
 constexpr double referenceDb = 2;      // against libopenmpt
 constexpr double silentWindowDb = -70; // a window this quiet on both sides matches
 
-using Pcm = std::vector<int16_t>;  // interleaved stereo
+using peers::Pcm;
+using peers::fft;
 
 enum Kind { quiet, paired, reference };
 
@@ -136,51 +137,7 @@ bool renderOpenmpt(const std::vector<uint8_t>& bytes, int& frames, Pcm& out) {
   return true;
 }
 
-bool renderXmp(const std::vector<uint8_t>& bytes, int frames, Pcm& out) {
-  xmp_context ctx = xmp_create_context();
-  if (xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())) != 0) {
-    xmp_free_context(ctx);
-    return false;
-  }
-  xmp_start_player(ctx, rate, 0);
-  xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
-  xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-  out.assign(size_t(frames) * 2, 0);
-  int done = 0;
-  while (done < frames) {
-    int n = std::min(4096, frames - done);
-    if (xmp_play_buffer(ctx, out.data() + size_t(done) * 2, n * 4, 0) != 0) break;
-    done += n;
-  }
-  xmp_end_player(ctx);
-  xmp_release_module(ctx);
-  xmp_free_context(ctx);
-  return true;
-}
-
 // ---- the judge
-
-void fft(std::vector<std::complex<double>>& a) {
-  size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    std::complex<double> w(std::cos(2 * pi / double(len)), -std::sin(2 * pi / double(len)));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> wk(1, 0);
-      for (size_t k = 0; k < len / 2; ++k) {
-        std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        wk *= w;
-      }
-    }
-  }
-}
 
 // One channel (0 left, 1 right) of a render.
 std::vector<double> channelOf(const Pcm& pcm, int channel) {
@@ -324,7 +281,7 @@ int main(int argc, char** argv) {
       continue;
     }
     bool played[4] = {renderQuorvel(bytes, playTracker, frames, renders[0]),
-                      renderQuorvel(bytes, playViewer, frames, renders[1]), renderXmp(bytes, frames, renders[2]), true};
+                      renderQuorvel(bytes, playViewer, frames, renders[1]), peers::renderXmp(bytes, frames, -1, renders[2]), true};
     renders[3] = openmpt;
     const char* judge = kind == quiet ? "quiet" : kind == paired ? "left/right" : "libopenmpt";
     if (markdown)
