@@ -13,8 +13,11 @@
 // - paired: the module plays the tested player's output on the left and the tracker's own
 //   recording on the right (or says both channels must sound the same): passes when the
 //   left channel's spectra are within 4 dB of the right's;
-// - reference: the rest, which say what to hear only in words: passes when the render's
-//   spectra are within 2 dB of libopenmpt's.
+// - reference: the rest, which say what to hear only in words, or whose recording differs
+//   from the peers' renders in detail: passes when the render's spectra are within 2 dB of
+//   libopenmpt's, or, since every one of them carries the tracker's own recording on the
+//   right, when its left is within 4 dB of that recording (the first witness: a player that
+//   sounds as the tracker itself did has passed, whatever libopenmpt does).
 // A spectral distance: both sides at the same overall level, windows of 4096 frames (Hann,
 // half overlapping), the root mean square of the differences in dB of the bins from 20 Hz
 // to 4 kHz (each floored 90 dB below full scale), the mean over the windows. Windows
@@ -270,7 +273,7 @@ int main(int argc, char** argv) {
     std::printf("| module | judged by | %s | %s | %s | %s |\n|---|---|---|---|---|---|\n", players[0], players[1], players[2],
                 players[3]);
   else
-    std::printf("%-28s %-9s %13s %13s %13s %13s\n", "module", "judged by", players[0], players[1], players[2], players[3]);
+    std::printf("%-28s %-11s %13s %13s %13s %13s\n", "module", "judged by", players[0], players[1], players[2], players[3]);
   for (const std::string& name : names) {
     std::vector<uint8_t> bytes;
     Pcm openmpt, renders[4];
@@ -283,17 +286,24 @@ int main(int argc, char** argv) {
     bool played[4] = {renderQuorvel(bytes, playTracker, frames, renders[0]),
                       renderQuorvel(bytes, playViewer, frames, renders[1]), peers::renderXmp(bytes, frames, -1, renders[2]), true};
     renders[3] = openmpt;
-    const char* judge = kind == quiet ? "quiet" : kind == paired ? "left/right" : "libopenmpt";
+    const char* judge = kind == quiet ? "quiet" : kind == paired ? "left/right" : "openmpt/rec";
     if (markdown)
       std::printf("| %s | %s |", name.c_str(), judge);
     else
-      std::printf("%-28s %-9s", name.c_str(), judge);
+      std::printf("%-28s %-11s", name.c_str(), judge);
     for (int p = 0; p < 4; ++p) {
       bool ok = false;
       double value = 0;
       if (played[p]) {
         value = figure(kind, renders[p], openmpt);
         ok = passes(kind, value);
+        if (!ok && kind == reference) {
+          double recorded = figure(paired, renders[p], openmpt);
+          if (passes(paired, recorded)) {
+            value = recorded;
+            ok = true;
+          }
+        }
       }
       passed[p] += ok;
       if (markdown && verbose)
@@ -311,7 +321,7 @@ int main(int argc, char** argv) {
     std::printf("| passed | |");
     for (int p = 0; p < 4; ++p) std::printf(" %d of %zu |", passed[p], names.size());
   } else {
-    std::printf("%-28s %-9s", "passed", "");
+    std::printf("%-28s %-11s", "passed", "");
     for (int p = 0; p < 4; ++p) std::printf(" %10d/%zu", passed[p], names.size());
   }
   std::printf("\n");
