@@ -102,6 +102,23 @@ int32_t enlargeChangedRows(uint8_t* firstByte, int32_t pitch, int32_t width, int
   return count;
 }
 
+int32_t copyChangedRows(const uint8_t* stage, int32_t stagePitch, uint8_t* firstByte, int32_t pitch, int32_t rowBytes,
+                        int32_t height, uint8_t* changed) {
+  int32_t count = 0;
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* from = stage + size_t(row) * size_t(stagePitch);
+    uint8_t* to = firstByte + size_t(row) * size_t(pitch);
+    if (std::memcmp(from, to, size_t(rowBytes)) == 0) {
+      changed[row] = 0;
+    } else {
+      std::memcpy(to, from, size_t(rowBytes));
+      changed[row] = 1;
+      ++count;
+    }
+  }
+  return count;
+}
+
 int32_t frameCoordinate(int32_t areaPosition, int32_t origin, int32_t scale, int32_t frameSize) {
   if (scale < 1) scale = 1;
   int32_t offset = areaPosition - origin;

@@ -32,6 +32,13 @@ void enlargeRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t heigh
 int32_t enlargeChangedRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
                            int32_t scale, uint8_t* changed);
 
+// The same at scale 1, where the surface holds nothing but the previous frame: the frame
+// was converted into a staging area of its own (stagePitch apart), and only the rows whose
+// rowBytes differ from the surface's are copied onto it at firstByte (pitch apart).
+// changed[row] is set to 1 or 0; the result is the number of rows that changed.
+int32_t copyChangedRows(const uint8_t* stage, int32_t stagePitch, uint8_t* firstByte, int32_t pitch, int32_t rowBytes,
+                        int32_t height, uint8_t* changed);
+
 // The frame pixel under an area position along one axis: exact at every scale and
 // offset, kept within 0 .. frameSize - 1.
 int32_t frameCoordinate(int32_t areaPosition, int32_t origin, int32_t scale, int32_t frameSize);

@@ -31,13 +31,14 @@
 
 namespace {
 
-// Where frames go. With the frame's own size (a 1x window, the exclusive 800 x 600 mode)
-// they are converted straight into the window's surface. Larger (a window at 2x or more,
-// full screen on the desktop's own mode) they are shown at the largest whole multiple that
-// fits, centred on black: through an SDL renderer with a streaming texture and nearest
-// sampling where a real GPU drives it, else in software, the converted rows enlarged in
-// place in the window's surface. Either way the frame is copied once on its way to the
-// screen. Only a window smaller than the frame is shrunk, through a surface of its own.
+// Where frames go. At the frame's own size (a 1x window, the exclusive 800 x 600 mode,
+// full screen at 1x) they are converted beside the window's surface, which still holds the
+// last frame, and only the rows that differ are copied over and sent. Larger (a window at
+// 2x or more, full screen on the desktop's own mode) they are shown at the largest whole
+// multiple that fits, centred on black: through an SDL renderer with a streaming texture
+// and nearest sampling where a real GPU drives it, else in software, the converted rows
+// enlarged in place in the window's surface, again only those that changed. Only a window
+// smaller than the frame is shrunk, through a surface of its own.
 enum PresentPath { presentDirect, presentSoftwareScaled, presentRenderer, presentShrunk };
 
 struct SdlDisplay {
@@ -65,8 +66,11 @@ struct SdlDisplay {
   SDL_Surface* shrinkSurface;
   SDL_Surface* lockedSurface;
   int32_t bytesPerPixel;  // of the draw surface
-  std::vector<uint8_t> changedRows;  // software scaling: the frame rows that differ from the last frame's
+  std::vector<uint8_t> changedRows;  // the frame rows that differ from the last frame's
   int32_t changedCount;
+  bool rowsKnown;                    // the last unlock worked out changedRows: only they are sent
+  std::vector<uint8_t> stage;        // at scale 1, where the frame is converted before the compare
+  bool staged;                       // the locked frame is in stage
   double nextPresent;     // clockSeconds of the next refresh
 };
 
@@ -722,8 +726,18 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   sdl.lockedSurface = surface;
   sdl.bytesPerPixel = surface->format->BytesPerPixel;
   uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
-  if (sdl.path == presentSoftwareScaled) {
-    if (sdl.borderStale) std::memset(pixels, 0, size_t(surface->pitch) * size_t(surface->h));
+  if (sdl.path == presentSoftwareScaled && sdl.borderStale)
+    std::memset(pixels, 0, size_t(surface->pitch) * size_t(surface->h));
+  bool ownSize = sdl.path == presentDirect || (sdl.path == presentSoftwareScaled && sdl.place.scale == 1);
+  if (ownSize && !sdl.borderStale) {
+    // At the frame's own size the surface holds the last frame and nothing else: the frame
+    // is converted beside it, and unlocking copies over only the rows that changed.
+    int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
+    sdl.stage.resize(size_t(rowBytes) * size_t(sdl.height));
+    sdl.staged = true;
+    *firstByte = sdl.stage.data();
+    *pitch = rowBytes;
+  } else if (sdl.path == presentSoftwareScaled) {
     // The frame's rows go to the first row of each block of scale rows; unlocking
     // enlarges them in place.
     *firstByte = pixels + size_t(sdl.place.y) * size_t(surface->pitch) + size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
@@ -741,24 +755,27 @@ void unlockDrawSurface() {
     sdl.textureLocked = false;
   }
   if (!sdl.lockedSurface) return;
-  if (sdl.path == presentSoftwareScaled) {
-    SDL_Surface* s = sdl.lockedSurface;
-    uint8_t* corner = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y) * size_t(s->pitch) +
-                      size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
-    sdl.changedRows.resize(size_t(sdl.height));
-    if (sdl.place.scale == 1) {
-      // Centred at its own size: converted in place already; no earlier frame to compare.
-      std::fill(sdl.changedRows.begin(), sdl.changedRows.end(), uint8_t(1));
-      sdl.changedCount = sdl.height;
-    } else if (sdl.borderStale) {
+  SDL_Surface* s = sdl.lockedSurface;
+  uint8_t* corner = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y) * size_t(s->pitch) +
+                    size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
+  sdl.changedRows.resize(size_t(sdl.height));
+  sdl.rowsKnown = false;
+  if (sdl.staged) {
+    int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
+    sdl.changedCount = copyChangedRows(sdl.stage.data(), rowBytes, corner, s->pitch, rowBytes, sdl.height,
+                                       sdl.changedRows.data());
+    sdl.rowsKnown = true;
+    sdl.staged = false;
+  } else if (sdl.path == presentSoftwareScaled && sdl.place.scale >= 2) {
+    if (sdl.borderStale) {
       // A fresh surface holds no earlier frame to compare with.
       enlargeRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel, sdl.place.scale);
-      sdl.changedCount = sdl.height;
     } else {
       // Most of a frame is as it was (the picture, the page); only what moved is enlarged
       // and sent.
       sdl.changedCount = enlargeChangedRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel,
                                             sdl.place.scale, sdl.changedRows.data());
+      sdl.rowsKnown = true;
     }
   }
   SDL_UnlockSurface(sdl.lockedSurface);
@@ -791,7 +808,7 @@ void showDrawSurface() {
     SDL_Rect target = shrinkTarget(surface->w, surface->h);
     SDL_BlitScaled(sdl.shrinkSurface, nullptr, surface, &target);
     SDL_UpdateWindowSurface(sdl.window);
-  } else if (sdl.path == presentSoftwareScaled && !sdl.borderStale) {
+  } else if (sdl.rowsKnown && !sdl.borderStale) {
     // Only the rows that changed are sent; the black around the frame stays as it was.
     constexpr int32_t mostRects = 32;
     SDL_Rect parts[mostRects];
