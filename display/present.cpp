@@ -21,9 +21,11 @@ int presentFrame(Display& display, const uint32_t* source) {
     uint8_t* firstByte = nullptr;
     int32_t pitch = 0;
     if (!surfaces.converter || !lockDrawSurface(&firstByte, &pitch)) return 0;
-    for (int32_t row = 0; row < surfaces.height; ++row)
+    for (int32_t row = 0; row < surfaces.height; ++row) {
       surfaces.converter(source + size_t(row) * size_t(surfaces.width), firstByte + size_t(row) * size_t(pitch),
                          surfaces.width);
+      drawSurfaceRowConverted(row);
+    }
     unlockDrawSurface();
     showDrawSurface();
     sleepMs(0);

@@ -52,14 +52,16 @@ stop() {
   wait "$vpid" 2>/dev/null
 }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# measure: the share of one core the program used over the span, in per cent.
+# measure: the share of one core the program used over the span, in per cent, and after a
+# slash the X server's share over the same span (what drawing the frames cost it).
 measure() {
-  local hz a b t0 t1
+  local hz a b xa xb t0 t1
   hz=$(getconf CLK_TCK)
-  a=$(ticks "$vpid"); t0=$(date +%s.%N)
+  a=$(ticks "$vpid"); xa=$(ticks "$xvfb"); t0=$(date +%s.%N)
   sleep "$span"
-  b=$(ticks "$vpid"); t1=$(date +%s.%N)
-  printf '%.1f' "$(echo "scale=3; 100 * ($b - $a) / $hz / ($t1 - $t0)" | bc)"
+  b=$(ticks "$vpid"); xb=$(ticks "$xvfb"); t1=$(date +%s.%N)
+  printf '%.1f/%.1f' "$(echo "scale=3; 100 * ($b - $a) / $hz / ($t1 - $t0)" | bc)" \
+    "$(echo "scale=3; 100 * ($xb - $xa) / $hz / ($t1 - $t0)" | bc)"
 }
 window_id() { xdotool search --name "$title" | head -n1; }
 minimize() { xdotool windowminimize "$(window_id)"; sleep 1; }
@@ -99,11 +101,14 @@ one() {
   stop
 }
 
+# row STATE SCREEN VIEWER BARE GOAL (VIEWER and BARE as measure prints them)
 row() {
-  printf '| %s | %s | %s %% | %s %% | %s %% | %s |\n' "$1" "$2" "$3" "$4" "$(printf '%.1f' "$(echo "$3 - $4" | bc)")" "$5"
+  local v=${3%/*} vx=${3#*/} b=${4%/*} bx=${4#*/}
+  printf '| %s | %s | %s %% | %s %% | %s %% | %s %% | %s %% | %s |\n' "$1" "$2" "$v" "$b" \
+    "$(printf '%.1f' "$(echo "$v - $b" | bc)")" "$vx" "$bx" "$5"
 }
-echo "| state | screen | viewer (one core) | bare SDL loop | viewer less the loop | goal |"
-echo "|---|---|---|---|---|---|"
+echo "| state | screen | viewer (one core) | bare SDL loop | viewer less the loop | X server, viewer | X server, loop | goal |"
+echo "|---|---|---|---|---|---|---|---|"
 
 start_x 1920x1080
 read -r v1 v2 v3 < <(window_states 1920x1080 "$viewer" --no-intro --window --scale 1)

@@ -69,8 +69,8 @@ struct SdlDisplay {
   std::vector<uint8_t> changedRows;  // the frame rows that differ from the last frame's
   int32_t changedCount;
   bool rowsKnown;                    // the last unlock worked out changedRows: only they are sent
-  std::vector<uint8_t> stage;        // at scale 1, where the frame is converted before the compare
-  bool staged;                       // the locked frame is in stage
+  std::vector<uint8_t> stage;        // at scale 1, where each row is converted before the compare
+  bool staged;                       // the locked frame's rows go to stage, one at a time
   double nextPresent;     // clockSeconds of the next refresh
 };
 
@@ -730,13 +730,15 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
     std::memset(pixels, 0, size_t(surface->pitch) * size_t(surface->h));
   bool ownSize = sdl.path == presentDirect || (sdl.path == presentSoftwareScaled && sdl.place.scale == 1);
   if (ownSize && !sdl.borderStale) {
-    // At the frame's own size the surface holds the last frame and nothing else: the frame
-    // is converted beside it, and unlocking copies over only the rows that changed.
-    int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
-    sdl.stage.resize(size_t(rowBytes) * size_t(sdl.height));
+    // At the frame's own size the surface holds the last frame and nothing else: each row
+    // is converted into a row of its own beside it, and only a row that differs is copied
+    // over (drawSurfaceRowConverted) and sent.
+    sdl.stage.resize(size_t(sdl.width) * size_t(sdl.bytesPerPixel));
+    sdl.changedRows.assign(size_t(sdl.height), 0);
+    sdl.changedCount = 0;
     sdl.staged = true;
     *firstByte = sdl.stage.data();
-    *pitch = rowBytes;
+    *pitch = 0;
   } else if (sdl.path == presentSoftwareScaled) {
     // The frame's rows go to the first row of each block of scale rows; unlocking
     // enlarges them in place.
@@ -749,6 +751,16 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   return 1;
 }
 
+void drawSurfaceRowConverted(int32_t row) {
+  if (!sdl.staged || !sdl.lockedSurface || row < 0 || row >= sdl.height) return;
+  SDL_Surface* s = sdl.lockedSurface;
+  uint8_t* line = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y + row) * size_t(s->pitch) +
+                  size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
+  int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
+  sdl.changedCount += copyChangedRows(sdl.stage.data(), rowBytes, line, s->pitch, rowBytes, 1,
+                                      &sdl.changedRows[size_t(row)]);
+}
+
 void unlockDrawSurface() {
   if (sdl.textureLocked) {
     SDL_UnlockTexture(sdl.texture);
@@ -758,15 +770,12 @@ void unlockDrawSurface() {
   SDL_Surface* s = sdl.lockedSurface;
   uint8_t* corner = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y) * size_t(s->pitch) +
                     size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
-  sdl.changedRows.resize(size_t(sdl.height));
   sdl.rowsKnown = false;
   if (sdl.staged) {
-    int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
-    sdl.changedCount = copyChangedRows(sdl.stage.data(), rowBytes, corner, s->pitch, rowBytes, sdl.height,
-                                       sdl.changedRows.data());
     sdl.rowsKnown = true;
     sdl.staged = false;
   } else if (sdl.path == presentSoftwareScaled && sdl.place.scale >= 2) {
+    sdl.changedRows.resize(size_t(sdl.height));
     if (sdl.borderStale) {
       // A fresh surface holds no earlier frame to compare with.
       enlargeRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel, sdl.place.scale);
