@@ -69,8 +69,10 @@ struct SdlDisplay {
   std::vector<uint8_t> changedRows;  // the frame rows that differ from the last frame's
   int32_t changedCount;
   bool rowsKnown;                    // the last unlock worked out changedRows: only they are sent
-  std::vector<uint8_t> stage;        // at scale 1, where each row is converted before the compare
+  std::vector<uint8_t> stage;        // where each row is converted before the compare
   bool staged;                       // the locked frame's rows go to stage, one at a time
+  std::vector<uint8_t> shown;        // software scaling: the last frame as converted, at its own size
+  bool shownValid;                   // shown holds the frame on the surface
   double nextPresent;     // clockSeconds of the next refresh
 };
 
@@ -728,22 +730,22 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
   if (sdl.path == presentSoftwareScaled && sdl.borderStale)
     std::memset(pixels, 0, size_t(surface->pitch) * size_t(surface->h));
-  bool ownSize = sdl.path == presentDirect || (sdl.path == presentSoftwareScaled && sdl.place.scale == 1);
-  if (ownSize && !sdl.borderStale) {
-    // At the frame's own size the surface holds the last frame and nothing else: each row
-    // is converted into a row of its own beside it, and only a row that differs is copied
-    // over (drawSurfaceRowConverted) and sent.
-    sdl.stage.resize(size_t(sdl.width) * size_t(sdl.bytesPerPixel));
+  if (sdl.path == presentDirect || sdl.path == presentSoftwareScaled) {
+    // Each row is converted into a row of its own and compared there with the last frame's
+    // (drawSurfaceRowConverted): at the frame's own size with the surface's, larger with a
+    // copy at the frame's size, since an enlarged row costs scale times as much to read.
+    // Only a row that differs goes on to the surface (enlarged) and is sent.
+    int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
+    sdl.stage.resize(size_t(rowBytes));
+    if (sdl.place.scale >= 2) {
+      sdl.shown.resize(size_t(rowBytes) * size_t(sdl.height));
+      if (sdl.borderStale) sdl.shownValid = false;
+    }
     sdl.changedRows.assign(size_t(sdl.height), 0);
     sdl.changedCount = 0;
     sdl.staged = true;
     *firstByte = sdl.stage.data();
     *pitch = 0;
-  } else if (sdl.path == presentSoftwareScaled) {
-    // The frame's rows go to the first row of each block of scale rows; unlocking
-    // enlarges them in place.
-    *firstByte = pixels + size_t(sdl.place.y) * size_t(surface->pitch) + size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
-    *pitch = surface->pitch * sdl.place.scale;
   } else {
     *firstByte = pixels;
     *pitch = surface->pitch;
@@ -754,11 +756,22 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
 void drawSurfaceRowConverted(int32_t row) {
   if (!sdl.staged || !sdl.lockedSurface || row < 0 || row >= sdl.height) return;
   SDL_Surface* s = sdl.lockedSurface;
-  uint8_t* line = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y + row) * size_t(s->pitch) +
+  const int32_t scale = sdl.place.scale;
+  const int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
+  uint8_t* line = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y + row * scale) * size_t(s->pitch) +
                   size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
-  int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
-  sdl.changedCount += copyChangedRows(sdl.stage.data(), rowBytes, line, s->pitch, rowBytes, 1,
-                                      &sdl.changedRows[size_t(row)]);
+  uint8_t& changed = sdl.changedRows[size_t(row)];
+  if (scale == 1) {
+    sdl.changedCount += copyChangedRows(sdl.stage.data(), rowBytes, line, s->pitch, rowBytes, 1, &changed);
+    return;
+  }
+  uint8_t* was = sdl.shown.data() + size_t(row) * size_t(rowBytes);
+  copyChangedRows(sdl.stage.data(), rowBytes, was, rowBytes, rowBytes, 1, &changed);
+  if (!sdl.shownValid) changed = 1;
+  if (!changed) return;
+  std::memcpy(line, sdl.stage.data(), size_t(rowBytes));
+  enlargeRows(line, s->pitch, sdl.width, 1, sdl.bytesPerPixel, scale);
+  ++sdl.changedCount;
 }
 
 void unlockDrawSurface() {
@@ -767,26 +780,11 @@ void unlockDrawSurface() {
     sdl.textureLocked = false;
   }
   if (!sdl.lockedSurface) return;
-  SDL_Surface* s = sdl.lockedSurface;
-  uint8_t* corner = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y) * size_t(s->pitch) +
-                    size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
-  sdl.rowsKnown = false;
-  if (sdl.staged) {
-    sdl.rowsKnown = true;
-    sdl.staged = false;
-  } else if (sdl.path == presentSoftwareScaled && sdl.place.scale >= 2) {
-    sdl.changedRows.resize(size_t(sdl.height));
-    if (sdl.borderStale) {
-      // A fresh surface holds no earlier frame to compare with.
-      enlargeRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel, sdl.place.scale);
-    } else {
-      // Most of a frame is as it was (the picture, the page); only what moved is enlarged
-      // and sent.
-      sdl.changedCount = enlargeChangedRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel,
-                                            sdl.place.scale, sdl.changedRows.data());
-      sdl.rowsKnown = true;
-    }
-  }
+  // After a fresh surface the whole of it is sent (showDrawSurface), the black around the
+  // frame with it.
+  sdl.rowsKnown = sdl.staged && !sdl.borderStale;
+  if (sdl.staged && sdl.place.scale >= 2) sdl.shownValid = true;
+  sdl.staged = false;
   SDL_UnlockSurface(sdl.lockedSurface);
   sdl.lockedSurface = nullptr;
 }

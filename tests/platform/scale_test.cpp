@@ -83,40 +83,10 @@ TEST(Scale, ThePointerMapsBackToTheFramePixelUnderIt) {
 
 namespace {
 
-TEST(Scale, OnlyTheRowsThatChangedAreEnlargedAgainAndTheResultIsTheSame) {
-  const int32_t width = 6, height = 4;
-  for (int32_t bytes : {2, 3, 4}) {
-    for (int32_t scale : {2, 3}) {
-      const int32_t pitch = width * scale * bytes + 5;
-      auto convertInto = [&](std::vector<uint8_t>& surface, int32_t version) {
-        for (int32_t y = 0; y < height; ++y)
-          for (int32_t x = 0; x < width; ++x)
-            for (int32_t b = 0; b < bytes; ++b)
-              surface[size_t(y * scale * pitch + x * bytes + b)] = uint8_t(x * 7 + y * 31 + b + (y == 2 ? version : 0));
-      };
-      std::vector<uint8_t> surface(size_t(pitch) * size_t(height * scale), 0);
-      convertInto(surface, 0);
-      enlargeRows(surface.data(), pitch, width, height, bytes, scale);
-      // The next frame: only row 2 differs.
-      convertInto(surface, 1);
-      uint8_t changed[height] = {};
-      EXPECT_EQ(enlargeChangedRows(surface.data(), pitch, width, height, bytes, scale, changed), 1);
-      EXPECT_EQ(changed[0] + changed[1] + changed[3], 0);
-      EXPECT_EQ(changed[2], 1);
-      std::vector<uint8_t> whole(size_t(pitch) * size_t(height * scale), 0);
-      convertInto(whole, 1);
-      enlargeRows(whole.data(), pitch, width, height, bytes, scale);
-      for (int32_t y = 0; y < height * scale; ++y)
-        for (int32_t k = 0; k < width * scale * bytes; ++k)
-          ASSERT_EQ(surface[size_t(y * pitch + k)], whole[size_t(y * pitch + k)]) << bytes << " " << scale << " " << y;
-    }
-  }
-}
-
-// At scale 1: frame after frame, the surface that got only the changed rows is the frame
-// converted whole, the bytes past each row (the pitch's gap) keep theirs, and exactly the
+// Frame after frame, the surface that got only the changed rows is the frame converted
+// whole, the bytes past each row (the pitch's gap) keep theirs, and exactly the
 // rows that differ are reported, the first and the last included.
-TEST(Scale, AtOwnSizeOnlyTheChangedRowsAreCopiedAndTheSurfaceIsTheWholeFrame) {
+TEST(Scale, OnlyTheChangedRowsAreCopiedAndTheSurfaceIsTheWholeFrame) {
   const int32_t rowBytes = 12, height = 5, pitch = rowBytes + 3;
   auto frame = [&](int32_t version) {
     std::vector<uint8_t> stage(size_t(rowBytes) * height);
