@@ -753,7 +753,7 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   return 1;
 }
 
-void drawSurfaceRowConverted(int32_t row) {
+void drawSurfaceRowConverted(int32_t row, const uint8_t* bytes) {
   if (!sdl.staged || !sdl.lockedSurface || row < 0 || row >= sdl.height) return;
   SDL_Surface* s = sdl.lockedSurface;
   const int32_t scale = sdl.place.scale;
@@ -762,14 +762,14 @@ void drawSurfaceRowConverted(int32_t row) {
                   size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
   uint8_t& changed = sdl.changedRows[size_t(row)];
   if (scale == 1) {
-    sdl.changedCount += copyChangedRows(sdl.stage.data(), rowBytes, line, s->pitch, rowBytes, 1, &changed);
+    sdl.changedCount += copyChangedRows(bytes, rowBytes, line, s->pitch, rowBytes, 1, &changed);
     return;
   }
   uint8_t* was = sdl.shown.data() + size_t(row) * size_t(rowBytes);
-  copyChangedRows(sdl.stage.data(), rowBytes, was, rowBytes, rowBytes, 1, &changed);
+  copyChangedRows(bytes, rowBytes, was, rowBytes, rowBytes, 1, &changed);
   if (!sdl.shownValid) changed = 1;
   if (!changed) return;
-  std::memcpy(line, sdl.stage.data(), size_t(rowBytes));
+  std::memcpy(line, bytes, size_t(rowBytes));
   enlargeRows(line, s->pitch, sdl.width, 1, sdl.bytesPerPixel, scale);
   ++sdl.changedCount;
 }

@@ -148,7 +148,7 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   return 1;
 }
 
-void drawSurfaceRowConverted(int32_t) {}
+void drawSurfaceRowConverted(int32_t, const uint8_t*) {}
 
 void unlockDrawSurface() { web.locked = false; }
 
