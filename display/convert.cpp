@@ -92,6 +92,34 @@ void convertXbgr8888(const uint32_t* s, uint8_t* d, int32_t n) {
   tailXbgr8888(s + i, d + 4 * i, n - i);
 }
 
+// Red and blue trade places with one byte shuffle per 16 bytes; the top byte becomes 0.
+__attribute__((target("ssse3"))) void convertXbgr8888Shuffled(const uint32_t* s, uint8_t* d, int32_t n) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    storeBytes16(d + 4 * i, _mm_shuffle_epi8(load4(s + i), order));
+    storeBytes16(d + 4 * i + 16, _mm_shuffle_epi8(load4(s + i + 4), order));
+  }
+  tailXbgr8888(s + i, d + 4 * i, n - i);
+}
+
+// The same per 32 bytes.
+__attribute__((target("avx2"))) void convertXbgr8888Wide(const uint32_t* s, uint8_t* d, int32_t n) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1,  //
+                                         2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_shuffle_epi8(a, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), _mm256_shuffle_epi8(b, order));
+  }
+  // The compiler leaves the upper halves dirty before a tail call; the SSE code that runs
+  // next (ours, SDL's, the C library's) would pay for each instruction until they are cleared.
+  _mm256_zeroupper();
+  tailXbgr8888(s + i, d + 4 * i, n - i);
+}
+
 // 16-bit formats, 8 pixels a step: the channels are masked into place in 32-bit lanes,
 // then the lanes are packed to 16 bits. Signed packing saturates, so 5-6-5 values
 // (up to 0xFFFF) are moved into the signed range and back.
@@ -102,6 +130,15 @@ inline __m128i pack16Lanes(__m128i p) {
   __m128i b = bShiftLeft ? _mm_slli_epi32(p, bShiftLeft) : _mm_srli_epi32(p, bShiftRight);
   b = _mm_and_si128(b, mask(bMask));
   return _mm_or_si128(_mm_or_si128(r, g), b);
+}
+
+template <int rShiftRight, uint32_t rMask, int gShiftRight, uint32_t gMask, int bShiftLeft, int bShiftRight, uint32_t bMask>
+__attribute__((target("avx2"))) inline __m256i pack16LanesWide(__m256i p) {
+  const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, rShiftRight), _mm256_set1_epi32(int32_t(rMask)));
+  const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, gShiftRight), _mm256_set1_epi32(int32_t(gMask)));
+  __m256i b = bShiftLeft ? _mm256_slli_epi32(p, bShiftLeft) : _mm256_srli_epi32(p, bShiftRight);
+  b = _mm256_and_si256(b, _mm256_set1_epi32(int32_t(bMask)));
+  return _mm256_or_si256(_mm256_or_si256(r, g), b);
 }
 
 #define QUORVEL_CONVERT16(name, tail, sixBitGreen, ...)                                   \
@@ -133,6 +170,19 @@ inline __m128i pack16Lanes(__m128i p) {
       storeBytes16(d + 2 * i, _mm_packus_epi32(a, b));                                    \
       storeBytes16(d + 2 * i + 16, _mm_packus_epi32(c, e));                               \
     }                                                                                     \
+    tail(s + i, d + 2 * i, n - i);                                                        \
+  }                                                                                       \
+  /* The same in 256-bit lanes: packing works within each 128-bit half, so the 64-bit */ \
+  /* quarters are put back in order before the store. */                                 \
+  __attribute__((target("avx2"))) void name##Wide(const uint32_t* s, uint8_t* d, int32_t n) { \
+    int32_t i = 0;                                                                        \
+    for (; i + 16 <= n; i += 16) {                                                        \
+      __m256i a = pack16LanesWide<__VA_ARGS__>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i))); \
+      __m256i b = pack16LanesWide<__VA_ARGS__>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8))); \
+      __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);        \
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), packed);                \
+    }                                                                                     \
+    _mm256_zeroupper();                                                                   \
     tail(s + i, d + 2 * i, n - i);                                                        \
   }
 
@@ -196,27 +246,52 @@ const PixelConverter referenceConverters[pixelFormatCount] = {
     copyXrgb8888, tailXbgr8888, tailBgr24, tailRgb24, tailRgb565, tailBgr565, tailRgb555, tailBgr555,
 };
 
-PixelConverter fastConverter(int32_t index) {
+// Every form built for each format, fastest first; forms the processor cannot run are
+// left out when the table is read.
+struct ConverterForm {
+  PixelConverter convert;
+  const char* needs;  // the processor feature it needs, or null
+};
+constexpr int32_t mostForms = 4;
+
+int32_t formsOf(int32_t index, ConverterForm* forms) {
 #if QUORVEL_X86
-  bool shuffles = __builtin_cpu_supports("ssse3");
-  bool unsignedPacking = __builtin_cpu_supports("sse4.1");
-  const PixelConverter fast[pixelFormatCount] = {
-      copyXrgb8888,
-      convertXbgr8888,
-      shuffles ? convert24Shuffled<false> : convertBgr24Words,
-      shuffles ? convert24Shuffled<true> : convertRgb24Words,
-      unsignedPacking ? convertRgb565Unsigned : convertRgb565,
-      unsignedPacking ? convertBgr565Unsigned : convertBgr565,
-      unsignedPacking ? convertRgb555Unsigned : convertRgb555,
-      unsignedPacking ? convertBgr555Unsigned : convertBgr555,
+  static const ConverterForm table[pixelFormatCount][mostForms] = {
+      {{copyXrgb8888, nullptr}},
+      {{convertXbgr8888Wide, "avx2"}, {convertXbgr8888Shuffled, "ssse3"}, {convertXbgr8888, nullptr}},
+      {{convert24Shuffled<false>, "ssse3"}, {convertBgr24Words, nullptr}},
+      {{convert24Shuffled<true>, "ssse3"}, {convertRgb24Words, nullptr}},
+      {{convertRgb565Wide, "avx2"}, {convertRgb565Unsigned, "sse4.1"}, {convertRgb565, nullptr}},
+      {{convertBgr565Wide, "avx2"}, {convertBgr565Unsigned, "sse4.1"}, {convertBgr565, nullptr}},
+      {{convertRgb555Wide, "avx2"}, {convertRgb555Unsigned, "sse4.1"}, {convertRgb555, nullptr}},
+      {{convertBgr555Wide, "avx2"}, {convertBgr555Unsigned, "sse4.1"}, {convertBgr555, nullptr}},
   };
-  return fast[index];
 #else
-  const PixelConverter fast[pixelFormatCount] = {
-      copyXrgb8888, tailXbgr8888, convertBgr24Words, convertRgb24Words, tailRgb565, tailBgr565, tailRgb555, tailBgr555,
+  static const ConverterForm table[pixelFormatCount][mostForms] = {
+      {{copyXrgb8888, nullptr}},      {{tailXbgr8888, nullptr}}, {{convertBgr24Words, nullptr}},
+      {{convertRgb24Words, nullptr}}, {{tailRgb565, nullptr}},   {{tailBgr565, nullptr}},
+      {{tailRgb555, nullptr}},        {{tailBgr555, nullptr}},
   };
-  return fast[index];
 #endif
+  int32_t count = 0;
+  for (const ConverterForm& form : table[index]) {
+    if (!form.convert) break;
+#if QUORVEL_X86
+    // __builtin_cpu_supports takes only a literal.
+    bool runs = !form.needs || (std::strcmp(form.needs, "avx2") == 0 && __builtin_cpu_supports("avx2")) ||
+                (std::strcmp(form.needs, "sse4.1") == 0 && __builtin_cpu_supports("sse4.1")) ||
+                (std::strcmp(form.needs, "ssse3") == 0 && __builtin_cpu_supports("ssse3"));
+#else
+    bool runs = !form.needs;
+#endif
+    if (runs) forms[count++] = form;
+  }
+  return count;
+}
+
+PixelConverter fastConverter(int32_t index) {
+  ConverterForm forms[mostForms];
+  return formsOf(index, forms) > 0 ? forms[0].convert : nullptr;
 }
 
 }  // namespace
@@ -233,4 +308,13 @@ PixelConverter pickConverter(int32_t bitCount, uint32_t redMask, uint32_t greenM
 PixelConverter referenceConverter(int32_t formatIndex) {
   if (formatIndex < 0 || formatIndex >= pixelFormatCount) return nullptr;
   return referenceConverters[formatIndex];
+}
+
+int32_t converterForms(int32_t formatIndex, PixelConverter* forms, int32_t capacity) {
+  if (formatIndex < 0 || formatIndex >= pixelFormatCount) return 0;
+  ConverterForm found[mostForms];
+  int32_t count = formsOf(formatIndex, found);
+  if (count > capacity) count = capacity;
+  for (int32_t i = 0; i < count; ++i) forms[i] = found[i].convert;
+  return count;
 }

@@ -18,3 +18,6 @@ extern const PixelFormatEntry pixelFormats[pixelFormatCount];
 
 // The pixel-by-pixel converters: the definition the fast ones agree with (tests only).
 PixelConverter referenceConverter(int32_t formatIndex);
+// Every fast form of a format the processor runs, the one pickConverter chooses first:
+// up to capacity of them into forms; the count written (tests and benchmarks).
+int32_t converterForms(int32_t formatIndex, PixelConverter* forms, int32_t capacity);

@@ -31,6 +31,7 @@ struct DisplaySurfaces {
   bool fullScreen = false;
   bool dragAreaSet = false;  // setDisplayDragArea has given the window its drag band
   PixelConverter converter = nullptr;
+  bool converterCopies = false;  // the display's format is the Framebuffer's own (xrgb8888)
 };
 
 struct ButtonState {

@@ -83,6 +83,8 @@ int openDisplay(Display& display, const char* title, int32_t width, int32_t heig
   if (!drawSurfaceFormat(&format)) return 0;
   surfaces.converter = pickConverter(format.bitCount, format.redMask, format.greenMask, format.blueMask);
   if (!surfaces.converter) return 0;
+  surfaces.converterCopies = format.bitCount == 32 && format.redMask == 0xFF0000 && format.greenMask == 0xFF00 &&
+                             format.blueMask == 0xFF;
 
   setScreenSaverEnabled(false);
   return 1;
@@ -93,6 +95,7 @@ void closeDisplay(Display& display) {
   if (surfaces.surfaceMade) releaseDrawSurface();
   surfaces.surfaceMade = false;
   surfaces.converter = nullptr;
+  surfaces.converterCopies = false;
   // Destroying the window also gives the desktop its own mode back.
   if (surfaces.windowMade) destroyWindow();
   surfaces.windowMade = false;

@@ -21,9 +21,18 @@ int presentFrame(Display& display, const uint32_t* source) {
     uint8_t* firstByte = nullptr;
     int32_t pitch = 0;
     if (!surfaces.converter || !lockDrawSurface(&firstByte, &pitch)) return 0;
-    for (int32_t row = 0; row < surfaces.height; ++row)
-      surfaces.converter(source + size_t(row) * size_t(surfaces.width), firstByte + size_t(row) * size_t(pitch),
-                         surfaces.width);
+    for (int32_t row = 0; row < surfaces.height; ++row) {
+      const uint32_t* from = source + size_t(row) * size_t(surfaces.width);
+      uint8_t* to = firstByte + size_t(row) * size_t(pitch);
+      // A backend that takes each row from one place needs no copy of a row that is
+      // already in the display's format: it takes it from the frame itself.
+      if (pitch == 0 && surfaces.converterCopies) {
+        drawSurfaceRowConverted(row, reinterpret_cast<const uint8_t*>(from));
+        continue;
+      }
+      surfaces.converter(from, to, surfaces.width);
+      drawSurfaceRowConverted(row, to);
+    }
     unlockDrawSurface();
     showDrawSurface();
     sleepMs(0);

@@ -9,27 +9,30 @@
 #include "music/player_state.h"
 #include "music/sequencer.h"
 #include "platform/audio.h"
-#include "platform/clock.h"
 
 namespace {
 
-constexpr uint32_t pollMs = 5;
+// The longest the thread waits for the device between two looks at the play position,
+// should no block end come (a paused device, a stalled driver). A block lasts 23 ms.
+constexpr uint32_t longestWaitMs = 50;
 
 Player player;
 
+// Every block the device has played since the last look is refilled, then the thread waits
+// for the device to finish the next: about 43 wakes a second, each with one block to do.
 void outputThread(void* context) {
   Player& p = *static_cast<Player*>(context);
   for (;;) {
     p.playBlock = uint32_t((audioBytesPlayed() / audioBlockBytes) % ringBlocks);
-    for (;;) {
-      sleepMs(pollMs);
+    while (p.writeBlock != p.playBlock) {
       if (p.stopRequested.load(std::memory_order_acquire)) return;
-      if (p.writeBlock == p.playBlock) break;
       p.slotIndex.store((p.slotIndex.load(std::memory_order_relaxed) + 1) % ringBlocks, std::memory_order_release);
       uint32_t block = p.writeBlock;
       renderBlock(p);
       audioBlockWritten(block);
     }
+    audioAwaitBlock(longestWaitMs);
+    if (p.stopRequested.load(std::memory_order_acquire)) return;
   }
 }
 
@@ -40,6 +43,7 @@ Player& programPlayer() { return player; }
 int musicStop() {
   if (player.thread.exists) {
     player.stopRequested.store(1, std::memory_order_release);
+    audioWakeOutput();
     threadJoin(&player.thread);
   }
   player.slotIndex.store(0);

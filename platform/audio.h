@@ -1,7 +1,7 @@
 // The sound device: one 65536-byte buffer played as an endless loop at 44100 Hz, 16-bit,
 // stereo, and its play position. The player's caller thread opens, queues, pauses,
 // resumes, resets and closes it; the player's output thread asks for the position and
-// marks the blocks it has refilled.
+// marks the blocks it has refilled, waiting in between for the device to finish a block.
 #pragma once
 #include <cstdint>
 
@@ -45,3 +45,11 @@ void audioClose();
 void audioBlockWritten(uint32_t block);
 // Any thread. Underruns counted since audioOpen.
 uint32_t audioUnderruns();
+
+// Output thread. Waits until the device has finished playing a block, or mostMs have gone
+// by, whichever comes first: the refill follows the device instead of polling it. A block
+// finished since the previous wait ends the wait at once, and so does audioWakeOutput.
+void audioAwaitBlock(uint32_t mostMs);
+// Caller thread. Ends the output thread's wait in progress (or its next one): a stop
+// request is seen without waiting out the block.
+void audioWakeOutput();

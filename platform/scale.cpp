@@ -55,25 +55,6 @@ void enlargeRow(uint8_t* line, int32_t pitch, int32_t width, int32_t bytesPerPix
   for (int32_t k = 1; k < scale; ++k) std::memcpy(line + size_t(k) * size_t(pitch), line, rowBytes);
 }
 
-// Whether the converted row (width pixels at line) equals the previous frame's, which
-// the block's second row holds enlarged.
-bool sameAsBefore(const uint8_t* line, const uint8_t* before, int32_t width, int32_t bytesPerPixel, int32_t scale) {
-  if (bytesPerPixel == 4) {
-    for (int32_t i = 0; i < width; ++i) {
-      uint32_t a, b;
-      std::memcpy(&a, line + size_t(i) * 4, 4);
-      std::memcpy(&b, before + size_t(i) * size_t(scale) * 4, 4);
-      if (a != b) return false;
-    }
-    return true;
-  }
-  for (int32_t i = 0; i < width; ++i)
-    if (std::memcmp(line + size_t(i) * size_t(bytesPerPixel), before + size_t(i) * size_t(scale) * size_t(bytesPerPixel),
-                    size_t(bytesPerPixel)) != 0)
-      return false;
-  return true;
-}
-
 }  // namespace
 
 void enlargeRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
@@ -83,18 +64,16 @@ void enlargeRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t heigh
     enlargeRow(firstByte + size_t(row) * size_t(scale) * size_t(pitch), pitch, width, bytesPerPixel, scale);
 }
 
-int32_t enlargeChangedRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
-                           int32_t scale, uint8_t* changed) {
+int32_t copyChangedRows(const uint8_t* stage, int32_t stagePitch, uint8_t* firstByte, int32_t pitch, int32_t rowBytes,
+                        int32_t height, uint8_t* changed) {
   int32_t count = 0;
   for (int32_t row = 0; row < height; ++row) {
-    uint8_t* line = firstByte + size_t(row) * size_t(scale) * size_t(pitch);
-    const uint8_t* before = line + size_t(pitch);
-    if (scale >= 2 && sameAsBefore(line, before, width, bytesPerPixel, scale)) {
-      // The converter wrote only the row's first width pixels; the rest is as it was.
-      std::memcpy(line, before, size_t(width) * size_t(bytesPerPixel));
+    const uint8_t* from = stage + size_t(row) * size_t(stagePitch);
+    uint8_t* to = firstByte + size_t(row) * size_t(pitch);
+    if (std::memcmp(from, to, size_t(rowBytes)) == 0) {
       changed[row] = 0;
     } else {
-      enlargeRow(line, pitch, width, bytesPerPixel, scale);
+      std::memcpy(to, from, size_t(rowBytes));
       changed[row] = 1;
       ++count;
     }

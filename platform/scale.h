@@ -25,12 +25,13 @@ int32_t windowScaleFor(int32_t frameWidth, int32_t frameHeight, int32_t usableWi
 void enlargeRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
                  int32_t scale);
 
-// The same for a surface that still holds the previous frame, enlarged: a row whose
-// converted pixels equal the previous frame's (still in the block's second row) only gets
-// back the few bytes the converter wrote over; the others are enlarged. changed[row] is
-// set to 1 or 0; the result is the number of rows that changed. Scale 2 or more.
-int32_t enlargeChangedRows(uint8_t* firstByte, int32_t pitch, int32_t width, int32_t height, int32_t bytesPerPixel,
-                           int32_t scale, uint8_t* changed);
+// Rows of a new frame, converted into a staging area (stagePitch apart), against the last
+// frame's at firstByte (pitch apart): at the frame's own size the surface itself, larger a
+// copy at the frame's size. Only the rows whose rowBytes differ are copied over, so the
+// surface (or the copy) holds the new frame; changed[row] is set to 1 or 0; the result is
+// the number of rows that changed.
+int32_t copyChangedRows(const uint8_t* stage, int32_t stagePitch, uint8_t* firstByte, int32_t pitch, int32_t rowBytes,
+                        int32_t height, uint8_t* changed);
 
 // The frame pixel under an area position along one axis: exact at every scale and
 // offset, kept within 0 .. frameSize - 1.

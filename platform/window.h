@@ -91,7 +91,12 @@ void destroyWindow();
 // The surface that frames are drawn into, width x height in the display's own format.
 int createDrawSurface(int32_t width, int32_t height);
 int drawSurfaceFormat(PixelFormat* format);  // 0 when there is no surface
+// The frame's rows go to firstByte + row * pitch, converted, and drawSurfaceRowConverted
+// is told of each as it is done, with where its bytes are. A pitch of 0 puts every row in
+// the same place: the backend takes each from bytes before the next is converted (bytes
+// may then be elsewhere: a row already in the display's format is not copied there).
 int lockDrawSurface(uint8_t** firstByte, int32_t* pitch);
+void drawSurfaceRowConverted(int32_t row, const uint8_t* bytes);
 void unlockDrawSurface();
 // Shows the draw surface at the largest whole multiple that fits the client area, centred
 // on black (shrunk, aspect kept, only where the area is smaller than the frame), and

@@ -1,9 +1,12 @@
 // Pixel conversion of one 800 x 600 frame into each display format, beside memcpy of the
-// same 1.92 MB and SDL's own converter for the same pair of formats.
+// same 1.92 MB and SDL's own converter for the same pair of formats. Convert/NAME is the
+// form the display picks here; Convert/NAME/form1 and on, the slower forms it falls back to
+// on processors without the newer vector instructions.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "display/convert.h"
@@ -37,9 +40,11 @@ void Memcpy(benchmark::State& state) {
 }
 BENCHMARK(Memcpy);
 
-void Convert(benchmark::State& state, int32_t index) {
+void Convert(benchmark::State& state, int32_t index, int32_t form) {
   const PixelFormatEntry& f = pixelFormats[index];
-  PixelConverter convert = pickConverter(f.bitCount, f.redMask, f.greenMask, f.blueMask);
+  PixelConverter forms[8];
+  converterForms(index, forms, 8);
+  PixelConverter convert = forms[form];
   std::vector<uint32_t> source = testFrame();
   int32_t pitch = width * bytesPerPixel(f);
   std::vector<uint8_t> destination(size_t(pitch) * height);
@@ -74,7 +79,11 @@ void SdlConvert(benchmark::State& state, int32_t index) {
 int registerAll() {
   for (int32_t i = 0; i < pixelFormatCount; ++i) {
     std::string name = pixelFormats[i].name;
-    benchmark::RegisterBenchmark(("Convert/" + name).c_str(), Convert, i);
+    PixelConverter forms[8];
+    int32_t count = converterForms(i, forms, 8);
+    benchmark::RegisterBenchmark(("Convert/" + name).c_str(), Convert, i, 0);
+    for (int32_t form = 1; form < count; ++form)
+      benchmark::RegisterBenchmark(("Convert/" + name + "/form" + std::to_string(form)).c_str(), Convert, i, form);
     benchmark::RegisterBenchmark(("SdlConvert/" + name).c_str(), SdlConvert, i);
   }
   return 0;

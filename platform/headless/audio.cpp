@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/headless/audio_control.h"
 #include "platform/headless/wake.h"
 
@@ -158,6 +159,18 @@ void audioBlockWritten(uint32_t block) {
 }
 
 uint32_t audioUnderruns() { return audio.underruns.load(); }
+
+// The first sleep ends at once on the wake of the thread's own writes; the second waits up
+// to 5 ms for the device to move. In auto mode the device moves only with the writes, so
+// the thread writes one block each 5 ms: the pace at which the tools that poll the
+// recording (render_module) stop it at the same block every run.
+void audioAwaitBlock(uint32_t) {
+  constexpr uint32_t lookMs = 5;
+  sleepMs(lookMs);
+  sleepMs(lookMs);
+}
+
+void audioWakeOutput() { headlessWake(); }
 
 void headlessAudioReset() {
   audio.available = true;

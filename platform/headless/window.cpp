@@ -144,6 +144,8 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   return 1;
 }
 
+void drawSurfaceRowConverted(int32_t, const uint8_t*) {}
+
 void unlockDrawSurface() { headless.locked = false; }
 
 void showDrawSurface() {

@@ -1,5 +1,6 @@
 // The SDL sound device: SDL's audio callback copies from the looping buffer and counts the
-// bytes it has taken. The callback runs on SDL's audio thread.
+// bytes it has taken; each block it finishes wakes the output thread through a semaphore.
+// The callback runs on SDL's audio thread.
 #include <SDL.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@ struct SdlAudio {
   std::atomic<uint64_t> played{0};  // callback writes, output thread reads
   std::atomic<uint8_t> marked[audioLoopBlocks];  // output thread sets, callback clears
   std::atomic<uint32_t> underruns{0};            // callback counts
+  SDL_sem* blockDone = nullptr;  // made and destroyed by the caller thread; posted by the callback
 };
 
 SdlAudio audio;
@@ -50,6 +52,10 @@ void fillDevice(void*, Uint8* stream, int len) {
     if (inBlock + piece == audioBlockBytes) audio.marked[block].store(0, std::memory_order_relaxed);
   }
   audio.played.store(position, std::memory_order_release);
+  // A block finished in this piece: the output thread may refill it. One post stands for
+  // any number of blocks, as the thread refills all it finds played.
+  if (position / audioBlockBytes != (position - uint64_t(len)) / audioBlockBytes && SDL_SemValue(audio.blockDone) == 0)
+    SDL_SemPost(audio.blockDone);
 }
 
 // SDL's own log (the disk driver's warnings, say) stays off the terminal too.
@@ -77,9 +83,17 @@ bool audioOpen() {
   audio.played = 0;
   audio.underruns = 0;
   for (auto& mark : audio.marked) mark = 0;
+  audio.blockDone = SDL_CreateSemaphore(0);
+  if (!audio.blockDone) {
+    noteTrouble();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
   audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (audio.device == 0) {
     noteTrouble();
+    SDL_DestroySemaphore(audio.blockDone);
+    audio.blockDone = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -138,6 +152,8 @@ void audioClose() {
   if (audio.device == 0) return;
   SDL_CloseAudioDevice(audio.device);
   audio.device = 0;
+  SDL_DestroySemaphore(audio.blockDone);
+  audio.blockDone = nullptr;
   audio.buffer = nullptr;
   audio.queued = false;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -146,3 +162,14 @@ void audioClose() {
 void audioBlockWritten(uint32_t block) { audio.marked[block % audioLoopBlocks].store(1, std::memory_order_release); }
 
 uint32_t audioUnderruns() { return audio.underruns.load(); }
+
+void audioAwaitBlock(uint32_t mostMs) {
+  if (audio.blockDone)
+    SDL_SemWaitTimeout(audio.blockDone, mostMs);
+  else
+    SDL_Delay(mostMs);
+}
+
+void audioWakeOutput() {
+  if (audio.blockDone) SDL_SemPost(audio.blockDone);
+}

@@ -31,13 +31,14 @@
 
 namespace {
 
-// Where frames go. With the frame's own size (a 1x window, the exclusive 800 x 600 mode)
-// they are converted straight into the window's surface. Larger (a window at 2x or more,
-// full screen on the desktop's own mode) they are shown at the largest whole multiple that
-// fits, centred on black: through an SDL renderer with a streaming texture and nearest
-// sampling where a real GPU drives it, else in software, the converted rows enlarged in
-// place in the window's surface. Either way the frame is copied once on its way to the
-// screen. Only a window smaller than the frame is shrunk, through a surface of its own.
+// Where frames go. At the frame's own size (a 1x window, the exclusive 800 x 600 mode,
+// full screen at 1x) they are converted beside the window's surface, which still holds the
+// last frame, and only the rows that differ are copied over and sent. Larger (a window at
+// 2x or more, full screen on the desktop's own mode) they are shown at the largest whole
+// multiple that fits, centred on black: through an SDL renderer with a streaming texture
+// and nearest sampling where a real GPU drives it, else in software, the converted rows
+// enlarged in place in the window's surface, again only those that changed. Only a window
+// smaller than the frame is shrunk, through a surface of its own.
 enum PresentPath { presentDirect, presentSoftwareScaled, presentRenderer, presentShrunk };
 
 struct SdlDisplay {
@@ -65,8 +66,13 @@ struct SdlDisplay {
   SDL_Surface* shrinkSurface;
   SDL_Surface* lockedSurface;
   int32_t bytesPerPixel;  // of the draw surface
-  std::vector<uint8_t> changedRows;  // software scaling: the frame rows that differ from the last frame's
+  std::vector<uint8_t> changedRows;  // the frame rows that differ from the last frame's
   int32_t changedCount;
+  bool rowsKnown;                    // the last unlock worked out changedRows: only they are sent
+  std::vector<uint8_t> stage;        // where each row is converted before the compare
+  bool staged;                       // the locked frame's rows go to stage, one at a time
+  std::vector<uint8_t> shown;        // software scaling: the last frame as converted, at its own size
+  bool shownValid;                   // shown holds the frame on the surface
   double nextPresent;     // clockSeconds of the next refresh
 };
 
@@ -722,17 +728,50 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   sdl.lockedSurface = surface;
   sdl.bytesPerPixel = surface->format->BytesPerPixel;
   uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
-  if (sdl.path == presentSoftwareScaled) {
-    if (sdl.borderStale) std::memset(pixels, 0, size_t(surface->pitch) * size_t(surface->h));
-    // The frame's rows go to the first row of each block of scale rows; unlocking
-    // enlarges them in place.
-    *firstByte = pixels + size_t(sdl.place.y) * size_t(surface->pitch) + size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
-    *pitch = surface->pitch * sdl.place.scale;
+  if (sdl.path == presentSoftwareScaled && sdl.borderStale)
+    std::memset(pixels, 0, size_t(surface->pitch) * size_t(surface->h));
+  if (sdl.path == presentDirect || sdl.path == presentSoftwareScaled) {
+    // Each row is converted into a row of its own and compared there with the last frame's
+    // (drawSurfaceRowConverted): at the frame's own size with the surface's, larger with a
+    // copy at the frame's size, since an enlarged row costs scale times as much to read.
+    // Only a row that differs goes on to the surface (enlarged) and is sent.
+    int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
+    sdl.stage.resize(size_t(rowBytes));
+    if (sdl.place.scale >= 2) {
+      sdl.shown.resize(size_t(rowBytes) * size_t(sdl.height));
+      if (sdl.borderStale) sdl.shownValid = false;
+    }
+    sdl.changedRows.assign(size_t(sdl.height), 0);
+    sdl.changedCount = 0;
+    sdl.staged = true;
+    *firstByte = sdl.stage.data();
+    *pitch = 0;
   } else {
     *firstByte = pixels;
     *pitch = surface->pitch;
   }
   return 1;
+}
+
+void drawSurfaceRowConverted(int32_t row, const uint8_t* bytes) {
+  if (!sdl.staged || !sdl.lockedSurface || row < 0 || row >= sdl.height) return;
+  SDL_Surface* s = sdl.lockedSurface;
+  const int32_t scale = sdl.place.scale;
+  const int32_t rowBytes = sdl.width * sdl.bytesPerPixel;
+  uint8_t* line = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y + row * scale) * size_t(s->pitch) +
+                  size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
+  uint8_t& changed = sdl.changedRows[size_t(row)];
+  if (scale == 1) {
+    sdl.changedCount += copyChangedRows(bytes, rowBytes, line, s->pitch, rowBytes, 1, &changed);
+    return;
+  }
+  uint8_t* was = sdl.shown.data() + size_t(row) * size_t(rowBytes);
+  copyChangedRows(bytes, rowBytes, was, rowBytes, rowBytes, 1, &changed);
+  if (!sdl.shownValid) changed = 1;
+  if (!changed) return;
+  std::memcpy(line, bytes, size_t(rowBytes));
+  enlargeRows(line, s->pitch, sdl.width, 1, sdl.bytesPerPixel, scale);
+  ++sdl.changedCount;
 }
 
 void unlockDrawSurface() {
@@ -741,26 +780,11 @@ void unlockDrawSurface() {
     sdl.textureLocked = false;
   }
   if (!sdl.lockedSurface) return;
-  if (sdl.path == presentSoftwareScaled) {
-    SDL_Surface* s = sdl.lockedSurface;
-    uint8_t* corner = static_cast<uint8_t*>(s->pixels) + size_t(sdl.place.y) * size_t(s->pitch) +
-                      size_t(sdl.place.x) * size_t(sdl.bytesPerPixel);
-    sdl.changedRows.resize(size_t(sdl.height));
-    if (sdl.place.scale == 1) {
-      // Centred at its own size: converted in place already; no earlier frame to compare.
-      std::fill(sdl.changedRows.begin(), sdl.changedRows.end(), uint8_t(1));
-      sdl.changedCount = sdl.height;
-    } else if (sdl.borderStale) {
-      // A fresh surface holds no earlier frame to compare with.
-      enlargeRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel, sdl.place.scale);
-      sdl.changedCount = sdl.height;
-    } else {
-      // Most of a frame is as it was (the picture, the page); only what moved is enlarged
-      // and sent.
-      sdl.changedCount = enlargeChangedRows(corner, s->pitch, sdl.width, sdl.height, sdl.bytesPerPixel,
-                                            sdl.place.scale, sdl.changedRows.data());
-    }
-  }
+  // After a fresh surface the whole of it is sent (showDrawSurface), the black around the
+  // frame with it.
+  sdl.rowsKnown = sdl.staged && !sdl.borderStale;
+  if (sdl.staged && sdl.place.scale >= 2) sdl.shownValid = true;
+  sdl.staged = false;
   SDL_UnlockSurface(sdl.lockedSurface);
   sdl.lockedSurface = nullptr;
 }
@@ -791,7 +815,7 @@ void showDrawSurface() {
     SDL_Rect target = shrinkTarget(surface->w, surface->h);
     SDL_BlitScaled(sdl.shrinkSurface, nullptr, surface, &target);
     SDL_UpdateWindowSurface(sdl.window);
-  } else if (sdl.path == presentSoftwareScaled && !sdl.borderStale) {
+  } else if (sdl.rowsKnown && !sdl.borderStale) {
     // Only the rows that changed are sent; the black around the frame stays as it was.
     constexpr int32_t mostRects = 32;
     SDL_Rect parts[mostRects];

@@ -148,6 +148,8 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   return 1;
 }
 
+void drawSurfaceRowConverted(int32_t, const uint8_t*) {}
+
 void unlockDrawSurface() { web.locked = false; }
 
 // The canvas is repainted by the browser; the pacing is the wait for the animation frame.

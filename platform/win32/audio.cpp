@@ -4,6 +4,8 @@
 // the caller's count must not wrap. WinMM tells nothing about block boundaries, so the
 // underrun check runs as the position is asked for: a block the position has entered
 // since the last query that was not marked written since it was last played counts once.
+// Nor does it say when a block is done: the output thread sleeps until the position is due
+// to reach the next block's start.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <mmsystem.h>
@@ -25,6 +27,7 @@ struct WinmmAudio {
   std::atomic<bool> checking{false};        // one query at a time does the bookkeeping
   std::atomic<uint8_t> marked[audioLoopBlocks];  // output thread sets, queries clear
   std::atomic<uint32_t> underruns{0};
+  HANDLE wake = nullptr;  // audioWakeOutput ends the output thread's sleep; caller thread makes it
 };
 
 WinmmAudio audio;
@@ -84,6 +87,7 @@ bool audioOpen() {
     return false;
   }
   audio.device = device;
+  if (!audio.wake) audio.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   audio.prepared = false;
   audio.queued = false;
   audio.underruns.store(0);
@@ -156,3 +160,19 @@ void audioClose() {
 void audioBlockWritten(uint32_t block) { audio.marked[block % audioLoopBlocks].store(1); }
 
 uint32_t audioUnderruns() { return audio.underruns.load(); }
+
+void audioAwaitBlock(uint32_t mostMs) {
+  // The time left until the position reaches the next block's start, a millisecond over so
+  // that the block is finished when the thread looks.
+  uint64_t left = audioBlockBytes - audioBytesPlayed() % audioBlockBytes;
+  uint64_t ms = left * 1000 / (uint64_t(audioFramesPerSecond) * audioBytesPerFrame) + 1;
+  DWORD wait = DWORD(ms < mostMs ? ms : mostMs);
+  if (audio.wake)
+    WaitForSingleObject(audio.wake, wait);
+  else
+    Sleep(wait);
+}
+
+void audioWakeOutput() {
+  if (audio.wake) SetEvent(audio.wake);
+}

@@ -686,6 +686,8 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   return 1;
 }
 
+void drawSurfaceRowConverted(int32_t, const uint8_t*) {}
+
 void unlockDrawSurface() {
   if (!win.locked) return;
   win.locked = false;

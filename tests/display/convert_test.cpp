@@ -65,8 +65,9 @@ TEST(Convert, UnknownFormatsHaveNoConverter) {
   EXPECT_EQ(pickConverter(16, 0x7C00, 0x3E0, 0x1F), converterFor(6));
 }
 
-// Every width up to a few packed steps, written at a pitch with a gap: the fast and the
-// pixel-by-pixel forms agree, and the gap keeps its bytes.
+// Every width up to a few packed steps, written at a pitch with a gap: each fast form this
+// processor runs (the wide, the shuffled and the plain steps) and the pixel-by-pixel form
+// agree, and the gap keeps its bytes.
 TEST(Convert, PackedStepsMatchPixelByPixelAndKeepTheGap) {
   std::vector<uint32_t> source(53);
   uint32_t seed = 7;
@@ -75,19 +76,24 @@ TEST(Convert, PackedStepsMatchPixelByPixelAndKeepTheGap) {
     p = seed;
   }
   for (int32_t index = 0; index < pixelFormatCount; ++index) {
+    PixelConverter forms[8];
+    int32_t formCount = converterForms(index, forms, 8);
+    ASSERT_GE(formCount, 1) << pixelFormats[index].name;
+    EXPECT_EQ(forms[0], converterFor(index)) << pixelFormats[index].name;
     int32_t bytes = pixelFormats[index].bitCount / 8;
+    for (int32_t form = 0; form < formCount; ++form)
     for (int32_t width = 0; width <= 53; ++width) {
       const int32_t rows = 3;
       const int32_t pitch = width * bytes + 5;
       std::vector<uint8_t> fast(size_t(pitch) * rows, 0xA5), slow(size_t(pitch) * rows, 0xA5);
       for (int32_t row = 0; row < rows; ++row) {
-        converterFor(index)(source.data(), fast.data() + row * pitch, width);
+        forms[form](source.data(), fast.data() + row * pitch, width);
         referenceConverter(index)(source.data(), slow.data() + row * pitch, width);
       }
-      ASSERT_EQ(fast, slow) << pixelFormats[index].name << " width " << width;
+      ASSERT_EQ(fast, slow) << pixelFormats[index].name << " form " << form << " width " << width;
       for (int32_t row = 0; row < rows; ++row)
         for (int32_t k = width * bytes; k < pitch; ++k)
-          ASSERT_EQ(fast[size_t(row * pitch + k)], 0xA5) << pixelFormats[index].name << " width " << width;
+          ASSERT_EQ(fast[size_t(row * pitch + k)], 0xA5) << pixelFormats[index].name << " form " << form << " width " << width;
     }
   }
 }

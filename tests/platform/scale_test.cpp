@@ -83,32 +83,44 @@ TEST(Scale, ThePointerMapsBackToTheFramePixelUnderIt) {
 
 namespace {
 
-TEST(Scale, OnlyTheRowsThatChangedAreEnlargedAgainAndTheResultIsTheSame) {
-  const int32_t width = 6, height = 4;
-  for (int32_t bytes : {2, 3, 4}) {
-    for (int32_t scale : {2, 3}) {
-      const int32_t pitch = width * scale * bytes + 5;
-      auto convertInto = [&](std::vector<uint8_t>& surface, int32_t version) {
-        for (int32_t y = 0; y < height; ++y)
-          for (int32_t x = 0; x < width; ++x)
-            for (int32_t b = 0; b < bytes; ++b)
-              surface[size_t(y * scale * pitch + x * bytes + b)] = uint8_t(x * 7 + y * 31 + b + (y == 2 ? version : 0));
-      };
-      std::vector<uint8_t> surface(size_t(pitch) * size_t(height * scale), 0);
-      convertInto(surface, 0);
-      enlargeRows(surface.data(), pitch, width, height, bytes, scale);
-      // The next frame: only row 2 differs.
-      convertInto(surface, 1);
-      uint8_t changed[height] = {};
-      EXPECT_EQ(enlargeChangedRows(surface.data(), pitch, width, height, bytes, scale, changed), 1);
-      EXPECT_EQ(changed[0] + changed[1] + changed[3], 0);
-      EXPECT_EQ(changed[2], 1);
-      std::vector<uint8_t> whole(size_t(pitch) * size_t(height * scale), 0);
-      convertInto(whole, 1);
-      enlargeRows(whole.data(), pitch, width, height, bytes, scale);
-      for (int32_t y = 0; y < height * scale; ++y)
-        for (int32_t k = 0; k < width * scale * bytes; ++k)
-          ASSERT_EQ(surface[size_t(y * pitch + k)], whole[size_t(y * pitch + k)]) << bytes << " " << scale << " " << y;
+// Frame after frame, the surface that got only the changed rows is the frame converted
+// whole, the bytes past each row (the pitch's gap) keep theirs, and exactly the
+// rows that differ are reported, the first and the last included.
+TEST(Scale, OnlyTheChangedRowsAreCopiedAndTheSurfaceIsTheWholeFrame) {
+  const int32_t rowBytes = 12, height = 5, pitch = rowBytes + 3;
+  auto frame = [&](int32_t version) {
+    std::vector<uint8_t> stage(size_t(rowBytes) * height);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t k = 0; k < rowBytes; ++k) stage[size_t(y * rowBytes + k)] = uint8_t(y * 13 + k);
+    if (version == 1) stage[0] ^= 1;                                   // the first byte of the first row
+    if (version == 2) stage[size_t(height * rowBytes - 1)] ^= 0x80;    // the last byte of the last row
+    if (version == 3) stage[size_t(2 * rowBytes + 5)] = 0;             // one byte inside
+    return stage;
+  };
+  std::vector<uint8_t> surface(size_t(pitch) * height, 0xA5);
+  struct Step {
+    int32_t version;
+    std::vector<uint8_t> rows;  // the changed flags expected
+  };
+  const Step steps[] = {
+      {0, {1, 1, 1, 1, 1}},  // against a surface that holds something else: every row
+      {0, {0, 0, 0, 0, 0}},  // the same frame again: nothing
+      {1, {1, 0, 0, 0, 0}},
+      {2, {1, 0, 0, 0, 1}},  // the first row back as it was, the last one changed
+      {3, {0, 0, 1, 0, 1}},
+  };
+  for (const Step& step : steps) {
+    std::vector<uint8_t> stage = frame(step.version);
+    uint8_t changed[height] = {};
+    int32_t expectedCount = 0;
+    for (uint8_t r : step.rows) expectedCount += r;
+    EXPECT_EQ(copyChangedRows(stage.data(), rowBytes, surface.data(), pitch, rowBytes, height, changed), expectedCount)
+        << step.version;
+    EXPECT_EQ(std::vector<uint8_t>(changed, changed + height), step.rows) << step.version;
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t k = 0; k < rowBytes; ++k)
+        ASSERT_EQ(surface[size_t(y * pitch + k)], stage[size_t(y * rowBytes + k)]) << step.version << " " << y;
+      for (int32_t k = rowBytes; k < pitch; ++k) ASSERT_EQ(surface[size_t(y * pitch + k)], 0xA5);
     }
   }
 }

@@ -188,6 +188,17 @@ text_region "$work/scale2.png" "$x0" "$y0" 2 "$work/scale2-text.png"
 convert "$work/ref-page1-text.png" -scale 200% "$work/ref-page1-text2.png"
 check "at 2x the frame is the capture tool's enlarged 2x ($(differing "$work/scale2-text.png" "$work/ref-page1-text2.png") pixels differ)" \
   same_pictures "$work/scale2-text.png" "$work/ref-page1-text2.png"
+# Only the rows that changed are enlarged again and sent: Page Down and Page Up at 2x show
+# what the capture tool draws, enlarged.
+xdotool key Next; sleep 0.4
+shot "$work/scale2-next.png"; text_region "$work/scale2-next.png" "$x0" "$y0" 2 "$work/scale2-next-text.png"
+convert "$work/ref-pagedown-text.png" -scale 200% "$work/ref-pagedown-text2.png"
+check "at 2x Page Down shows the capture tool's page enlarged ($(differing "$work/scale2-next-text.png" "$work/ref-pagedown-text2.png") pixels differ)" \
+  same_pictures "$work/scale2-next-text.png" "$work/ref-pagedown-text2.png"
+xdotool key Prior; sleep 0.4
+shot "$work/scale2-back.png"; text_region "$work/scale2-back.png" "$x0" "$y0" 2 "$work/scale2-back-text.png"
+check "and Page Up the first page again ($(differing "$work/scale2-back-text.png" "$work/ref-page1-text2.png") pixels differ)" \
+  same_pictures "$work/scale2-back-text.png" "$work/ref-page1-text2.png"
 # The pointer maps back exactly: the down arrow's hit area starts at frame (712, 182).
 xdotool mousemove $((x0 + 2 * 712)) $((y0 + 2 * 182 + 1)) mousedown 1 sleep 0.5 mouseup 1
 xdotool mousemove $((x0 + 2 * 790)) $((y0 + 2 * 590)); sleep 0.3
