@@ -94,8 +94,11 @@ if [ "$mode" = release ]; then
   done
   echo "== the Windows programs"
   cmake -S . -B build-release-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DQUORVEL_HOST_EMBED="$PWD/build-release/bin/quorvel-embed" >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON -DQUORVEL_HOST_EMBED="$PWD/build-release/bin/quorvel-embed" \
+    -DQUORVEL_WEB_PAGE="$PWD/build-release-web/site/index.html" >/dev/null
   ninja -C build-release-windows -j "$jobs"
+  unzip -Z1 build-release-windows/quorvel-windows-x86_64.zip | grep -qx 'quorvel/web/index.html' ||
+    { echo "the Windows zip lacks the web page" >&2; exit 1; }
   # dist/ is made anew, from the builds above only.
   rm -rf dist
   mkdir -p dist
