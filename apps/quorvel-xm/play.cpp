@@ -512,6 +512,9 @@ int playCommand(const Options& options) {
     pressKey(*state, key, heard, heardSeconds(heard, playedFrames), orderNow);
     sleepMs(pollMs);
   }
+  // Sound the device reached before the loop had refilled it (a machine too busy to keep
+  // up): heard as a skip, so said once at the end.
+  uint32_t underruns = state->deviceOpen ? audioUnderruns() : 0;
   if (state->deviceOpen) {
     audioReset();
     audioUnprepareLoop();
@@ -520,6 +523,9 @@ int playCommand(const Options& options) {
   if (state->feedSong && state->feedSong != state->heardSong) qxm_close(state->feedSong);
   if (state->heardSong) qxm_close(state->heardSong);
   statusLineEnd(state->status);
+  if (underruns > 0)
+    std::fprintf(stderr, "%s: the sound device ran dry %u time%s: the machine was too busy to keep it filled\n", program,
+                 underruns, underruns == 1 ? "" : "s");
   bool failed = state->failed;
   delete state;
   return failed ? exitFailure : exitOk;

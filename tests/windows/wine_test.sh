@@ -81,7 +81,14 @@ for m in "${modules[@]}"; do
   n=$(basename "$m" .xm)
   for mode in viewer tracker; do
     "$xm" render --mode "$mode" "$m" -o "$work/renders/$n-$mode-linux.wav" >/dev/null 2>&1
-    win "$xm_exe" render --mode "$mode" "$m" -o "$work/renders/$n-$mode-windows.wav" >/dev/null 2>&1
+    win "$xm_exe" render --mode "$mode" "$m" -o "$work/renders/$n-$mode-windows.wav" >/dev/null 2>"$work/render.err"
+    # A render that left no file at all is made once more (wine under load has been seen not
+    # to start a program now and then); what it said is shown.
+    if [ ! -s "$work/renders/$n-$mode-windows.wav" ]; then
+      echo "  $n, $mode mode: no Windows render ($(tr -d '\r' <"$work/render.err" | head -n2 | tr '\n' ' ')); made once more"
+      rm -f "$work/renders/$n-$mode-windows.wav"
+      win "$xm_exe" render --mode "$mode" "$m" -o "$work/renders/$n-$mode-windows.wav" >/dev/null 2>&1
+    fi
     if [ "$(stat -c %s "$work/renders/$n-$mode-linux.wav" 2>/dev/null || echo 0)" -gt 44 ] &&
       cmp -s "$work/renders/$n-$mode-linux.wav" "$work/renders/$n-$mode-windows.wav"; then
       same=$((same + 1))
@@ -245,13 +252,17 @@ check "space again plays on" test "$resumed" = yes
 check "q stops play with exit code 0 (got $code)" test "$code" = 0
 check "the status line shows the song's time, its length, the order and the row" \
   sh -c "sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' '$work/keys.log' | grep -q '/02:09.8.*ord.*row'"
-# wine's WinMM takes the ring in bursts of up to 200 ms, so on a loaded machine a play loop
-# that wakes late can still miss a block (an underrun: a ring block from one turn earlier is
-# played); the run is made once more before the recording is judged.
-if ! pause_lost_nothing; then
-  echo "  the recording parted from the render; the pause is played once more"
+# Through this test's file-backed ALSA device wine's WinMM takes the sound about four times
+# as fast as it plays, in bursts of 200 ms, so the ring's 0.37 s lasts under 0.1 s: on a
+# loaded machine a play loop that wakes late misses a block (play then says the sound device
+# ran dry, and a ring block from one turn earlier is heard). Such a run is made again, up to
+# twice, before the recording is judged.
+for try in 1 2; do
+  pause_lost_nothing && break
+  dry=$(tr -d '\r' <"$work/keys.log" | grep -o 'ran dry [0-9]* times*' | head -n1)
+  echo "  the recording parted from the render (${dry:-play did not say the device ran dry}); the pause is played once more"
   keys_run
-fi
+done
 check "the pause lost nothing: the whole recording equals the Linux render" pause_lost_nothing
 # The channel keys and the help, read through the console as on Linux: 2 mutes channel 2,
 # s solos it, h lists the keys above the status line, and Page Down while paused goes to the
@@ -317,11 +328,14 @@ REF
 for f in page1 page3 page3-end; do convert "$work/ref-$f.png" -crop 800x580+0+0 +repage "$work/ref-$f-top.png"; done
 region() { convert "$1" -crop "800x580+$ox+$oy" +repage "$2"; }
 
-start_viewer() {  # start_viewer KEY: runs the viewer and answers the question with KEY
-  "$wine" "$viewer_exe" >"$work/viewer.log" 2>&1 &
+# The title the viewer's question and window carry: the built-in issue's, or the one a packed
+# program's manifest gives.
+viewer_title=QUORVEL
+start_viewer() {  # start_viewer KEY [PROGRAM]: runs the viewer (or PROGRAM) and answers the question with KEY
+  "$wine" "${2:-$viewer_exe}" >"$work/viewer.log" 2>&1 &
   viewer_pid=$!
   local box
-  if box=$(window_with_title QUORVEL 40); then
+  if box=$(window_with_title "$viewer_title" 40); then
     sleep 0.5
     xdotool windowactivate --sync "$box" >/dev/null 2>&1
     xdotool key "$1"
@@ -357,7 +371,7 @@ put_in_place() {
 # a moment to put it in place), then puts it in place for wine; sets $frame and $geometry.
 in_place() {
   local i
-  frame=$(window_with_title QUORVEL 20)
+  frame=$(window_with_title "$viewer_title" 20)
   geometry=""
   for i in $(seq 1 30); do
     geometry=$(window_geometry "$frame")
@@ -423,6 +437,28 @@ at 1.5; click $((ox + 400)) $((oy + 300))
 at 2.5; click $((ox + 5)) $((oy + 5))
 finish_viewer
 check "a click on the drawn close box ends the program with exit code 0 (got $code)" test "$code" = 0
+
+echo "== the example's program of its own, made by quorvel.exe pack, in a window"
+convert "$work/p3-folder.png" -crop 800x580+0+0 +repage "$work/p3-folder-top.png"
+viewer_title="Chart Beat, issue 1 (January 2027)"
+start_viewer n "$work/example.exe"
+in_place "800x600+$ox+$oy"
+at 1.5; click $((ox + 400)) $((oy + 300))
+sleep 0.2; xdotool mousemove $((ox + 789)) $((oy + 589)) sleep 0.1 mousemove $((ox + 790)) $((oy + 590))
+at 3.0; press F3; sleep 0.5
+shot "$work/exe-page3.png"; region "$work/exe-page3.png" "$work/exe-page3-top.png"
+for i in 1 2 3; do  # as above: under load wine may lose the window's place or the pointer
+  same_pictures "$work/exe-page3-top.png" "$work/p3-folder-top.png" && break
+  put_in_place "$frame" "$ox" "$oy"
+  xdotool mousemove $((ox + 700)) $((oy + 589)) sleep 0.2 mousemove $((ox + 790)) $((oy + 590)); sleep 0.5
+  shot "$work/exe-page3.png"; region "$work/exe-page3.png" "$work/exe-page3-top.png"
+done
+check "example.exe shows the example: F3 gives the capture tool's page 3 of the folder ($(differing "$work/exe-page3-top.png" "$work/p3-folder-top.png") pixels differ)" \
+  same_pictures "$work/exe-page3-top.png" "$work/p3-folder-top.png"
+press Escape
+finish_viewer
+check "Escape ends example.exe with exit code 0 (got $code)" test "$code" = 0
+viewer_title=QUORVEL
 
 echo "== the viewer full screen"
 start_viewer y
