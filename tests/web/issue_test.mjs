@@ -16,13 +16,14 @@ import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
 
+import { pixelsDiffering } from "./frames.mjs";
+
 const [source, webDir, viewer, capture] = process.argv.slice(2);
 if (!source || !webDir || !viewer || !capture) {
   console.error("usage: node issue_test.mjs SOURCE_DIR SITE_DIR NATIVE_VIEWER NATIVE_CAPTURE");
   process.exit(2);
 }
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvel-issue-"));
-const width = 800, comparedRows = 584;  // the ticker bar below moves with real time, not frames
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let failures = 0;
 function check(ok, what) {
@@ -97,14 +98,7 @@ async function open(address) {
 async function differing(page, want) {
   let n = -1;
   for (let tries = 0; tries < 50 && n !== 0; tries++) {
-    n = await page.evaluate((expected, rows) => {
-      const want = Uint8Array.from(atob(expected), (c) => c.charCodeAt(0));
-      const got = quorvelReadFrame(rows);
-      let n = 0;
-      for (let i = 0, j = 0; i < got.length; i += 4, j += 3)
-        if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
-      return n;
-    }, want.subarray(0, width * comparedRows * 3).toString("base64"), comparedRows);
+    n = await pixelsDiffering(page, want);
     if (n) await sleep(100);
   }
   return n;

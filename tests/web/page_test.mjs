@@ -20,6 +20,8 @@ import path from "node:path";
 import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
+import { comparedRows, height, pixelsDiffering, width } from "./frames.mjs";
+
 const [source, webDir, nativeCapture, nativeXm, hiddenArg] = process.argv.slice(2);
 if (!source || !webDir || !nativeCapture || !nativeXm) {
   console.error("usage: node page_test.mjs SOURCE_DIR SITE_DIR NATIVE_CAPTURE NATIVE_XM [HIDDEN_SECONDS]");
@@ -30,8 +32,6 @@ const serverKind = process.env.QUORVEL_WEB_SERVER || "http";
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvel-page-"));
 const keep = process.env.QUORVEL_WEB_ARTIFACTS || work;
 fs.mkdirSync(keep, { recursive: true });
-const width = 800, height = 600;
-const comparedRows = 584;  // the ticker bar below moves with real time, not frames
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let failures = 0;
 function check(ok, what) {
@@ -151,16 +151,7 @@ try {
   check(box.width === width && box.height === height, `the canvas shown at ${box.width} x ${box.height} in a 1000 x 700 page`);
   const at = (x, y) => [box.x + x + 0.5, box.y + y + 0.5];
   // Pixels of the canvas that differ from a reference frame, over the rows compared.
-  async function differing(name) {
-    return page.evaluate((expected, rows) => {
-      const want = Uint8Array.from(atob(expected), (c) => c.charCodeAt(0));
-      const got = quorvelReadFrame(rows);
-      let n = 0;
-      for (let i = 0, j = 0; i < got.length; i += 4, j += 3)
-        if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
-      return n;
-    }, reference[name].subarray(0, width * comparedRows * 3).toString("base64"), comparedRows);
-  }
+  const differing = (name) => pixelsDiffering(page, reference[name]);
   async function shows(name, what) {
     let n = -1;
     for (let tries = 0; tries < 100 && n !== 0; tries++) {
@@ -395,14 +386,7 @@ try {
   await big.mouse.up();
   let bigDiffer = -1;
   for (let tries = 0; tries < 100 && bigDiffer !== 0; tries++) {
-    bigDiffer = await big.evaluate((expected, rows) => {
-      const want = Uint8Array.from(atob(expected), (c) => c.charCodeAt(0));
-      const got = quorvelReadFrame(rows);
-      let n = 0;
-      for (let i = 0, j = 0; i < got.length; i += 4, j += 3)
-        if (got[i] !== want[j] || got[i + 1] !== want[j + 1] || got[i + 2] !== want[j + 2]) n++;
-      return n;
-    }, reference["page3-menu"].subarray(0, width * comparedRows * 3).toString("base64"), comparedRows);
+    bigDiffer = await pixelsDiffering(big, reference["page3-menu"]);
     if (bigDiffer) await sleep(100);
   }
   check(bigDiffer === 0, `at ${scale}x the menu click lands on the same frame pixel: ref-page3-menu.png` +
