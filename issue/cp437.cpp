@@ -50,3 +50,19 @@ int32_t unicodeToCp437(uint32_t codePoint) {
     if (a.codePoint == codePoint) return a.code;
   return -1;
 }
+
+int encodeUtf8(uint32_t codePoint, char out[3]) {
+  if (codePoint < 0x80) {
+    out[0] = char(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = char(0xC0 | codePoint >> 6);
+    out[1] = char(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  out[0] = char(0xE0 | (codePoint >> 12 & 0x0F));
+  out[1] = char(0x80 | (codePoint >> 6 & 0x3F));
+  out[2] = char(0x80 | (codePoint & 0x3F));
+  return 3;
+}

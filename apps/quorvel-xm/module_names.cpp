@@ -25,16 +25,8 @@ bool readAt(std::FILE* file, uint64_t offset, uint8_t* out, size_t size) {
 }
 
 void appendUtf8(uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | c >> 6);
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xE0 | c >> 12);
-    out += char(0x80 | (c >> 6 & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
+  char bytes[3];
+  out.append(bytes, size_t(encodeUtf8(c, bytes)));
 }
 
 // A 22-byte name as the terminal can show it: a zero byte ends it, control bytes show as a

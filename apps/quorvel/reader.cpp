@@ -34,16 +34,8 @@ bool wordCharacter(uint8_t c) {
 }
 
 void appendUtf8(std::string& out, uint32_t u) {
-  if (u < 0x80) {
-    out += char(u);
-  } else if (u < 0x800) {
-    out += char(0xC0 | u >> 6);
-    out += char(0x80 | (u & 0x3F));
-  } else {
-    out += char(0xE0 | u >> 12);
-    out += char(0x80 | (u >> 6 & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  }
+  char bytes[3];
+  out.append(bytes, size_t(encodeUtf8(u, bytes)));
 }
 
 // One line, or nothing for a line of art alone.

@@ -77,45 +77,38 @@ if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: st
 wait "$viewer_pid"; code=$?
 check "Escape ends it with 0 (saw $code)" test "$code" = 0
 
+# page3_of NAME WHAT PROGRAM [ARGUMENTS]: starts the packed example as a reader would, past the
+# question and the splash, shows page 3 and checks it against the capture tool's frame of the
+# folder, then ends it with Escape.
+page3_of() {
+  local name=$1 what=$2
+  shift 2
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$@" >"$work/$name.log" 2>&1 &
+  viewer_pid=$!
+  if box=$(window_with_title "$title" 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
+  sleep 2
+  xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
+  xdotool mousemove $((ox + 790)) $((oy + 590))
+  sleep 3
+  xdotool keydown F3 sleep 0.15 keyup F3
+  sleep 0.5
+  shot "$work/$name.png"; region "$work/$name.png" 42 197 720 383 "$work/$name-text.png"
+  check "$what ($(differing "$work/$name-text.png" "$work/before.png") pixels differ)" \
+    test "$(differing "$work/$name-text.png" "$work/before.png")" = 0
+  xdotool keydown Escape sleep 0.15 keyup Escape
+  for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
+  wait "$viewer_pid"; code=$?
+  check "Escape ends it with 0 (saw $code)" test "$code" = 0
+}
+
 echo "== the example packed into an issue file, opened as a file manager opens it"
 "$viewer" pack "$example" -o "$work/example.qvi" >/dev/null
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" "$work/example.qvi" >"$work/file.log" 2>&1 &
-viewer_pid=$!
-if box=$(window_with_title "$title" 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
-sleep 2
-xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
-xdotool mousemove $((ox + 790)) $((oy + 590))
-sleep 3
-xdotool keydown F3 sleep 0.15 keyup F3
-sleep 0.5
-shot "$work/f1.png"; region "$work/f1.png" 42 197 720 383 "$work/f1-text.png"
-check "page 3 of example.qvi shows as the capture tool draws the folder ($(differing "$work/f1-text.png" "$work/before.png") pixels differ)" \
-  test "$(differing "$work/f1-text.png" "$work/before.png")" = 0
-xdotool keydown Escape sleep 0.15 keyup Escape
-for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
-wait "$viewer_pid"; code=$?
-check "Escape ends it with 0 (saw $code)" test "$code" = 0
+page3_of f1 "page 3 of example.qvi shows as the capture tool draws the folder" "$viewer" "$work/example.qvi"
 
 echo "== the example packed into a program of its own, started without options"
 "$viewer" pack "$example" --program -o "$work/example-viewer" >/dev/null
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$work/example-viewer" >"$work/program.log" 2>&1 &
-viewer_pid=$!
-if box=$(window_with_title "$title" 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
-sleep 2
-xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
-xdotool mousemove $((ox + 790)) $((oy + 590))
-sleep 3
-xdotool keydown F3 sleep 0.15 keyup F3
-sleep 0.5
-shot "$work/g1.png"; region "$work/g1.png" 42 197 720 383 "$work/g1-text.png"
-check "its page 3 shows as the capture tool draws the folder ($(differing "$work/g1-text.png" "$work/before.png") pixels differ)" \
-  test "$(differing "$work/g1-text.png" "$work/before.png")" = 0
-xdotool keydown Escape sleep 0.15 keyup Escape
-for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
-wait "$viewer_pid"; code=$?
-check "Escape ends it with 0 (saw $code)" test "$code" = 0
+page3_of g1 "its page 3 shows as the capture tool draws the folder" "$work/example-viewer"
 
 echo "== a folder broken from the start, watched: listed, and shown once mended"
 cp "$example/pages/page03.txt" "$issue/pages/page03.txt"
