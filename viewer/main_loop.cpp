@@ -75,6 +75,7 @@ int startMusic(const Viewer& viewer) {
 
 void reloadIssue(Viewer& viewer) {
   ViewerState& state = viewer.state;
+  forgetFrameBase(viewer);
   takeModule(viewer);
   uint8_t pointerCodes[cursorSize * cursorSize];
   readPointerCodes(pointerCodes);
@@ -115,6 +116,8 @@ int startViewer(Viewer& viewer) {
   ViewerState& state = viewer.state;
   state = ViewerState{};
   state.splashStep = 100;
+  forgetFrameBase(viewer);
+  viewer.base.pointerDrawn = false;
   state.ticker = TickerState{0, 0, 0xFFFFFF, 0xFFFFFF};
 
   // The module's bytes and size, which the music starts from at the end.
@@ -192,9 +195,14 @@ bool viewerPass(Viewer& viewer) {
   // that moves nothing on is left out; every step that changes the state still runs,
   // so the frame is whole again as soon as it can be seen.
   const bool seen = displayActive(display) != 0;
+  // Once the cover is done, a view that has not moved keeps the picture and the text of
+  // the frames before: only what is drawn over them is put back and drawn anew.
+  const bool reused = seen && state.splashDone && !viewer.start.redrawWhole && reuseFrameBase(viewer);
   // The background: the interface picture once it is due, black before.
-  if (seen) {
-    if (elapsedSeconds(viewer) > interfaceStart)
+  bool picture = false;
+  if (seen && !reused) {
+    picture = elapsedSeconds(viewer) > interfaceStart;
+    if (picture)
       drawPicture(viewer.frame, viewer.interfacePicture, 0, 0);
     else
       clearFramebuffer(viewer.frame);
@@ -205,7 +213,14 @@ bool viewerPass(Viewer& viewer) {
   state.frameMouseY = mouseY(display);
   state.frameLeftButton = leftButton(display);
   // The page's text.
-  if (seen && elapsedSeconds(viewer) > interfaceStart) drawVisibleLines(viewer);
+  if (seen && !reused) {
+    bool text = elapsedSeconds(viewer) > interfaceStart;
+    if (text) drawVisibleLines(viewer);
+    if (picture && text && state.splashDone)
+      offerFrameBase(viewer);
+    else
+      forgetFrameBase(viewer);
+  }
   // The cover, drawn over the text while it shows.
   if (elapsedSeconds(viewer) > splashStart && !state.splashDone) updateSplash(viewer);
   // Once the cover is done, the live interface: menu, buttons, ticker and keys.
@@ -218,7 +233,10 @@ bool viewerPass(Viewer& viewer) {
     handleKeys(viewer);
   }
   // The pointer on top of everything, then the frame to the screen.
-  if (seen) drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
+  if (seen) {
+    drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
+    notePointerDrawn(viewer, state.frameMouseX, state.frameMouseY);
+  }
   presentFrame(display, viewer.frame.pixels);
   // The window's close command and the signals that ask a program to end (the backend
   // turns them into that command) make the close box's request: the next exit test

@@ -145,6 +145,14 @@ void handleMenu(Viewer& viewer) {
   if (state.frameLeftButton == 1) state.menuSelection = hit;
 }
 
+void highlightAreas(FrameRectangle areas[highlightAreaCount]) {
+  const MenuGeometry& menu = issueMenu;
+  areas[0] = {menu.left, menu.tops[0], menu.left + menu.width + 1, menu.tops[menuEntries - 1] + menu.entryHeight + 1};
+  int32_t n = 1;
+  for (const Button* button : {&closeBox, &downArrow, &upArrow})
+    areas[n++] = {button->lightLeft, button->lightTop, button->lightRight + 1, button->lightBottom + 1};
+}
+
 void offerWindowDrag(Viewer& viewer) {
   setDisplayDragArea(viewer.display, dragBand, dragHoles, int32_t(sizeof dragHoles / sizeof dragHoles[0]));
 }

@@ -51,6 +51,7 @@ void fillPageTable(Viewer& viewer) {
 void loadPage(Viewer& viewer, int32_t page) {
   if (page < 1 || page > pageCount) return;  // no such column
   viewer.state.currentPage = page;
+  forgetFrameBase(viewer);
   ViewState& view = viewer.state.view;
   view.lineCount = 1;
   view.pixelOffset = pageTopOffset;

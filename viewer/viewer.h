@@ -94,8 +94,23 @@ struct StartOptions {
   bool music = true;   // false: the music starts switched off (F11 switches it on)
   PlaybackMode musicMode = playViewer;  // the rules the module plays by (the manifest)
   const char* title = "QUORVEL";        // the window's caption (the manifest)
+  // true: every frame is drawn whole, its base never reused (for checking that frames drawn
+  // over a kept base come out the same)
+  bool redrawWhole = false;
   // Where the program tells the reader what it cannot do (no sound device); null: silent.
   void (*say)(const char* line) = nullptr;
+};
+
+// The frame before anything is drawn over the page's text (the interface picture and the
+// text), kept while the view stays where it is, so that a frame at rest draws only what
+// moves over it (frame_base.cpp).
+struct FrameBase {
+  Framebuffer frame;
+  bool kept;       // frame holds the base of the view below
+  bool drawnOnce;  // the last whole redraw was of the view below
+  int32_t firstLine, pixelOffset, lineCount;
+  bool pointerDrawn;  // the last frame drawn showed the pointer at pointerX, pointerY
+  int32_t pointerX, pointerY;
 };
 
 // Everything the viewer keeps for the whole run. Large: keep it in static storage.
@@ -103,6 +118,7 @@ struct Viewer {
   ViewerState state;
   Display display;  // the window or full screen, and the input that reaches the viewer
   Framebuffer frame;
+  FrameBase base;
   TextRenderer text;
   CursorSprite cursor;
   Picture interfacePicture;
@@ -169,6 +185,20 @@ void handleKeys(Viewer& viewer);
 // Once the live interface is up (a click no longer skips the cover), a drag on the
 // picture's top band outside the controls moves the window.
 void offerWindowDrag(Viewer& viewer);
+
+// Where the controls' highlights can be drawn: the menu's entries, the close box and the two
+// arrow buttons.
+constexpr int32_t highlightAreaCount = 4;
+void highlightAreas(FrameRectangle areas[highlightAreaCount]);
+
+// The frame's base. reuseFrameBase puts the kept base back where the last frame drew over
+// it and is true, or is false when none is kept for the view as it is; offerFrameBase,
+// after the picture and the text are drawn whole, keeps them once the view has stayed
+// where it is; forgetFrameBase drops it (the pictures, the font or the page changed).
+bool reuseFrameBase(Viewer& viewer);
+void offerFrameBase(Viewer& viewer);
+void forgetFrameBase(Viewer& viewer);
+void notePointerDrawn(Viewer& viewer, int32_t x, int32_t y);
 
 // Ticker.
 void composeTicker(Viewer& viewer);

@@ -25,7 +25,7 @@ Viewer viewer;
 // A script of input: at frame `frame` do `what`.
 struct Step {
   int64_t frame;
-  enum { escapeDown, escapeUp, move, buttonDown, buttonUp, close, hide, show } what;
+  enum { escapeDown, escapeUp, move, buttonDown, buttonUp, close, hide, show, keyDown, keyUp, wheel } what;
   int32_t x = 0;
   int32_t y = 0;
 };
@@ -44,6 +44,9 @@ void feed(int64_t frame, void*) {
       case Step::close: headlessClose(); break;
       case Step::hide: headlessActivate(false); break;
       case Step::show: headlessActivate(true); break;
+      case Step::keyDown: headlessKey(s.x, true); break;
+      case Step::keyUp: headlessKey(s.x, false); break;
+      case Step::wheel: headlessWheel(s.x); break;
     }
   }
 }
@@ -51,8 +54,13 @@ void feed(int64_t frame, void*) {
 std::vector<uint8_t> keptFrame;  // the frame shown in pass keptPass
 int64_t keptPass = -1;
 
+std::vector<uint64_t> frameSums;  // every frame shown, in order (FNV-1a of its bytes)
+
 void shown(const HeadlessFrame& frame, void*) {
   lastFrameShown = frame.frame;
+  uint64_t sum = 1469598103934665603u;
+  for (size_t i = 0; i < size_t(frame.pitch) * size_t(frame.height); ++i) sum = (sum ^ frame.firstByte[i]) * 1099511628211u;
+  frameSums.push_back(sum);
   if (frame.frame == keptPass) keptFrame.assign(frame.firstByte, frame.firstByte + size_t(frame.pitch) * size_t(frame.height));
 }
 
@@ -65,6 +73,7 @@ class FrameLoop : public ::testing::Test {
     musicCalls.clear();
     steps.clear();
     lastFrameShown = -1;
+    frameSums.clear();
     headlessSetInputHook(feed, nullptr);
     headlessSetFrameHook(shown, nullptr);
   }
@@ -185,6 +194,41 @@ TEST_F(FrameLoop, WhileNothingCanBeSeenTheStateMovesOnAndTheFrameIsWholeWhenShow
   EXPECT_EQ(viewer.state.ticker.tickerPos, ticker.tickerPos);
   EXPECT_EQ(viewer.state.ticker.tickerX, ticker.tickerX);
   keptPass = -1;
+}
+
+TEST_F(FrameLoop, FramesDrawnOverTheKeptPictureAndTextAreTheWholeRedrawsToTheByte) {
+  // The pointer over every menu entry, the buttons, the close box and the corners; the
+  // arrows held, the wheel, F3, a menu click, Page Down, End and Home; hidden and shown;
+  // the pointer dragged across the text; each stretch followed by frames at rest.
+  auto script = [] {
+    std::vector<Step> s = {{0, Step::move, 790, 590}, {61, Step::buttonDown}, {63, Step::buttonUp}};
+    for (int32_t i = 0; i < menuEntries - 1; ++i) s.push_back({100 + 4 * i, Step::move, 600, issueMenu.tops[i] + 3});
+    const int32_t places[][2] = {{720, 190}, {745, 190}, {5, 5}, {11, 9}, {0, 0}, {799, 599}, {400, 595}, {400, 300}};
+    for (int32_t i = 0; i < 8; ++i) s.push_back({150 + 5 * i, Step::move, places[i][0], places[i][1]});
+    s.insert(s.end(), {{200, Step::keyDown, vkDown}, {230, Step::keyUp, vkDown}, {260, Step::wheel, 1},
+                       {280, Step::wheel, -1}, {300, Step::keyDown, vkF1 + 2}, {302, Step::keyUp, vkF1 + 2},
+                       {320, Step::move, 600, 23}, {330, Step::buttonDown}, {332, Step::buttonUp},
+                       {340, Step::move, 400, 300}, {360, Step::hide}, {380, Step::show},
+                       {400, Step::keyDown, vkPageDown}, {401, Step::keyUp, vkPageDown},
+                       {420, Step::keyDown, vkEnd}, {421, Step::keyUp, vkEnd}, {440, Step::keyDown, vkHome},
+                       {441, Step::keyUp, vkHome}, {460, Step::move, 720, 190}, {462, Step::buttonDown},
+                       {480, Step::buttonUp}});
+    for (int32_t i = 0; i < 40; ++i) s.push_back({500 + i, Step::move, 40 + 19 * i, 200 + 9 * i});
+    s.push_back({600, Step::escapeDown});
+    return s;
+  };
+  steps = script();
+  viewer.start.redrawWhole = true;
+  EXPECT_EQ(runViewer(viewer), 0);
+  std::vector<uint64_t> whole = frameSums;
+  viewer.start.redrawWhole = false;
+
+  SetUp();
+  steps = script();
+  EXPECT_EQ(runViewer(viewer), 0);
+  EXPECT_TRUE(viewer.base.kept);  // at rest at the end: drawn over the kept base
+  ASSERT_EQ(frameSums.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(frameSums[i], whole[i]) << "frame " << i;
 }
 
 TEST_F(FrameLoop, DuringTheFirstSecondTheButtonDoesNothing) {
