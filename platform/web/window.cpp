@@ -22,12 +22,14 @@ struct WebDisplay {
   void* procedureContext;
   int32_t width;
   int32_t height;
-  std::vector<uint32_t> surface;  // the draw surface: 0x00RRGGBB words, as the frame is
-  // What the page shows now. Only the rows that differ from it are handed over: most of a
-  // frame stays as it was (the ticker and the pointer move), and the copy into the canvas is
-  // what the page spends most of its time on.
+  std::vector<uint32_t> surface;  // one row of the draw surface: 0x00RRGGBB words, as the frame is
+  // What the page shows now. Each row of a frame is compared with it as it comes
+  // (drawSurfaceRowConverted), and only the rows that differ are taken and handed over:
+  // most of a frame stays as it was (the ticker and the pointer move), and the copy into
+  // the canvas is what the page spends most of its time on.
   std::vector<uint32_t> shown;
   bool shownWhole;  // shown holds a whole frame
+  int32_t firstChanged, lastChanged;  // the rows of this frame that differ (-1: none)
   bool locked;
 };
 
@@ -126,8 +128,8 @@ void destroyWindow() {
 
 int createDrawSurface(int32_t width, int32_t height) {
   if (!web.windowMade || width <= 0 || height <= 0) return 0;
-  web.surface.assign(size_t(width) * size_t(height), 0);
-  web.shown.assign(web.surface.size(), 0);
+  web.surface.assign(size_t(width), 0);
+  web.shown.assign(size_t(width) * size_t(height), 0);
   web.shownWhole = false;
   return 1;
 }
@@ -143,40 +145,41 @@ int drawSurfaceFormat(PixelFormat* format) {
 int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   if (web.surface.empty() || web.locked) return 0;
   web.locked = true;
+  web.firstChanged = web.lastChanged = -1;
+  // The rows come one at a time (drawSurfaceRowConverted), in the frame's own format each
+  // straight from the frame.
   *firstByte = reinterpret_cast<uint8_t*>(web.surface.data());
-  *pitch = web.width * 4;
+  *pitch = 0;
   return 1;
 }
 
-void drawSurfaceRowConverted(int32_t, const uint8_t*) {}
+void drawSurfaceRowConverted(int32_t row, const uint8_t* bytes) {
+  if (!web.locked || row < 0 || row >= web.height) return;
+  const size_t width = size_t(web.width);
+  uint32_t* was = web.shown.data() + size_t(row) * width;
+  // The rows are words (the frame's, or the surface's row), so they are read as words.
+  const uint32_t* now = reinterpret_cast<const uint32_t*>(bytes);
+  uint32_t differs = web.shownWhole ? 0 : 1;  // no early exit, so that the compiler can compare in vectors
+  for (size_t x = 0; x < width; ++x) differs |= now[x] ^ was[x];
+  if (!differs) return;
+  std::memcpy(was, bytes, width * sizeof(uint32_t));
+  if (web.firstChanged < 0) web.firstChanged = row;
+  web.lastChanged = row;
+}
 
 void unlockDrawSurface() { web.locked = false; }
 
 // The canvas is repainted by the browser; the pacing is the wait for the animation frame.
 void showDrawSurface() {
-  if (web.surface.empty()) return;
-  const size_t width = size_t(web.width);
-  int32_t first = -1, last = -1;
-  for (int32_t row = 0; row < web.height; ++row) {
-    const uint32_t* now = web.surface.data() + size_t(row) * width;
-    const uint32_t* was = web.shown.data() + size_t(row) * width;
-    uint32_t differs = 0;  // no early exit, so that the compiler can compare in vectors
-    for (size_t x = 0; x < width; ++x) differs |= now[x] ^ was[x];
-    if (differs) {
-      if (first < 0) first = row;
-      last = row;
-    }
-  }
+  if (web.shown.empty()) return;
+  int32_t first = web.firstChanged, last = web.lastChanged;
   if (!web.shownWhole) {
     first = 0;
     last = web.height - 1;
     web.shownWhole = true;
   }
   int32_t count = first < 0 ? 0 : last - first + 1;
-  if (count > 0)
-    std::memcpy(web.shown.data() + size_t(first) * width, web.surface.data() + size_t(first) * width,
-                size_t(count) * width * sizeof(uint32_t));
-  webPresent(web.surface.data(), web.width, web.height, first < 0 ? 0 : first, count);
+  webPresent(web.shown.data(), web.width, web.height, first < 0 ? 0 : first, count);
 }
 
 void repaintDrawSurface() {}

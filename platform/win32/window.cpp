@@ -15,6 +15,7 @@
 #include <ddraw.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -61,6 +62,16 @@ struct Win32Display {
   int32_t sectionScale;
   bool surfaceMade;
   bool locked;
+  // Each pass's rows are converted into stage and compared with the rows last put in the
+  // section (shown, at the frame's size, since an enlarged row costs scale times as much
+  // to read): only a row that differs is put in, enlarged and sent.
+  std::vector<uint8_t> stage;
+  std::vector<uint8_t> shown;
+  std::vector<uint8_t> changedRows;
+  bool shownValid;   // shown holds what the section holds
+  bool staged;       // the rows of this pass are going through stage
+  bool rowsKnown;    // changedRows says all that changed in the section since the last blit
+  RECT blitTarget;   // where the last blit put the frame
   PixelFormat format;
   FramePlacement place;  // where the frame lands in the client area (scale 0: shrunk)
   RECT target;           // the frame's rectangle in the client area
@@ -610,6 +621,7 @@ void releaseSection() {
   win.previousBitmap = nullptr;
   win.bitmap = nullptr;
   win.bits = nullptr;
+  win.shownValid = false;
 }
 
 // The DIB section for the frame at the scale it is shown at now (1 when it is shrunk),
@@ -678,27 +690,64 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
   updateTarget();
   if (!makeSection()) return 0;
   GdiFlush();  // GDI may still be reading the section for the last blit
-  // The frame's rows go to the first row of each block of scale rows; unlocking enlarges
-  // them in place.
-  *firstByte = win.bits;
-  *pitch = win.pitch * win.sectionScale;
+  // The rows come one at a time through stage (drawSurfaceRowConverted).
+  const size_t rowBytes = size_t(win.width) * size_t(win.format.bitCount / 8);
+  win.stage.resize(rowBytes);
+  win.shown.resize(rowBytes * size_t(win.height));
+  win.changedRows.assign(size_t(win.height), 0);
+  win.staged = true;
+  *firstByte = win.stage.data();
+  *pitch = 0;
   win.locked = true;
   return 1;
 }
 
-void drawSurfaceRowConverted(int32_t, const uint8_t*) {}
+void drawSurfaceRowConverted(int32_t row, const uint8_t* bytes) {
+  if (!win.staged || !win.bits || row < 0 || row >= win.height) return;
+  const size_t rowBytes = size_t(win.width) * size_t(win.format.bitCount / 8);
+  uint8_t* was = win.shown.data() + size_t(row) * rowBytes;
+  if (win.shownValid && std::memcmp(was, bytes, rowBytes) == 0) return;
+  std::memcpy(was, bytes, rowBytes);
+  // The frame's row goes to the first row of its block of scale rows and is enlarged there.
+  uint8_t* line = win.bits + size_t(row) * size_t(win.sectionScale) * size_t(win.pitch);
+  std::memcpy(line, bytes, rowBytes);
+  enlargeRows(line, win.pitch, win.width, 1, win.format.bitCount / 8, win.sectionScale);
+  win.changedRows[size_t(row)] = 1;
+}
 
 void unlockDrawSurface() {
   if (!win.locked) return;
   win.locked = false;
-  enlargeRows(win.bits, win.pitch, win.width, win.height, win.format.bitCount / 8, win.sectionScale);
+  // After a fresh section every row was put in, and the whole of it is sent.
+  win.rowsKnown = win.staged && win.shownValid;
+  win.shownValid = win.staged;
+  win.staged = false;
 }
 
 void showDrawSurface() {
   if (!win.window || !win.memory) return;
   HDC dc = GetDC(win.window);
   if (dc) {
-    blitFrame(dc);
+    const int32_t scale = win.sectionScale;
+    const RECT& t = win.target;
+    const bool sameTarget = t.left == win.blitTarget.left && t.top == win.blitTarget.top &&
+                            t.right == win.blitTarget.right && t.bottom == win.blitTarget.bottom;
+    const bool oneToOne = t.right - t.left == win.width * scale && t.bottom - t.top == win.height * scale;
+    if (win.rowsKnown && sameTarget && oneToOne) {
+      // Only the runs of rows that changed are sent; the black around the frame stays.
+      for (int32_t row = 0; row < win.height; ++row) {
+        if (!win.changedRows[size_t(row)]) continue;
+        int32_t last = row;
+        while (last + 1 < win.height && win.changedRows[size_t(last + 1)]) ++last;
+        BitBlt(dc, t.left, t.top + row * scale, win.width * scale, (last - row + 1) * scale, win.memory, 0,
+               row * scale, SRCCOPY);
+        row = last;
+      }
+    } else {
+      blitFrame(dc);
+    }
+    win.blitTarget = t;
+    win.rowsKnown = false;
     ReleaseDC(win.window, dc);
   }
   pacePresent();

@@ -33,6 +33,57 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), "quorvel-page-"));
 const keep = process.env.QUORVEL_WEB_ARTIFACTS || work;
 fs.mkdirSync(keep, { recursive: true });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The floor of a page that shows a frame at each animation frame: an 800 x 600 canvas of the
+// kind given ("2d" or "webgl") into which only the ticker's 16 rows are put each time, as
+// R, G, B, opaque from 0x00RRGGBB words, the same work the page's own present does.
+function barePresentPage(kind) {
+  return `<!doctype html><canvas id="c" width="800" height="600"></canvas><script>
+  const width = 800, height = 600, first = 584, count = 16, canvas = document.getElementById("c");
+  const words = new Uint32Array(width * height);
+  window.bareFrames = 0;
+  const gl = ${JSON.stringify(kind)} === "webgl" ? canvas.getContext("webgl") : null;
+  let show;
+  if (gl) {
+    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+    const program = gl.createProgram();
+    const shader = (type, text) => { const s = gl.createShader(type); gl.shaderSource(s, text); gl.compileShader(s); gl.attachShader(program, s); };
+    shader(gl.VERTEX_SHADER, "attribute vec2 p; varying vec2 t; void main() { t = vec2(p.x + 1.0, 1.0 - p.y) * 0.5; gl_Position = vec4(p, 0.0, 1.0); }");
+    shader(gl.FRAGMENT_SHADER, "precision mediump float; varying vec2 t; uniform sampler2D s; void main() { gl_FragColor = texture2D(s, t); }");
+    gl.linkProgram(program);
+    gl.useProgram(program);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    show = () => {
+      gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, width, count, gl.RGBA, gl.UNSIGNED_BYTE,
+                       new Uint8Array(words.buffer, first * width * 4, count * width * 4));
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    };
+  } else {
+    const context = canvas.getContext("2d"), image = context.createImageData(width, height);
+    const pixels = new Uint32Array(image.data.buffer);
+    show = () => {
+      for (let i = first * width; i < (first + count) * width; i++) {
+        const p = words[i];
+        pixels[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
+      }
+      context.putImageData(image, 0, 0, 0, first, width, count);
+    };
+  }
+  const frame = () => {
+    words[first * width + (window.bareFrames % width)] ^= 0xFFFFFF;
+    show();
+    window.bareFrames++;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  </script>`;
+}
 let failures = 0;
 function check(ok, what) {
   console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
@@ -310,21 +361,40 @@ try {
   await sleep(10000);
   const f1 = (await status()).frames, task1 = await metric("TaskDuration"), c1 = cpuTicks(), w1 = Date.now();
   const seconds = (w1 - w0) / 1000;
+  const pageBusy = 100 * (task1 - task0) / seconds;
   console.log(`frames: ${((f1 - f0) / seconds).toFixed(1)} a second; page main thread busy ` +
-              `${(100 * (task1 - task0) / seconds).toFixed(1)} % of a core; the test's Chromium, all its processes, ` +
+              `${pageBusy.toFixed(1)} % of a core; the test's Chromium, all its processes, ` +
               `${(100 * (c1 - c0) / 100 / seconds).toFixed(1)} % of a core (goal: the page at most 10 %)`);
 
   // Hidden behind another tab: the frame loop stops with the animation frames, the music
-  // plays on, the position advancing the whole time.
+  // plays on, the position advancing the whole time. The other tab is the floor of the
+  // page's main thread, measured meanwhile in the same browser: a bare loop that only puts
+  // the ticker's rows into a canvas of the same kind at each animation frame.
   const before = await status();
   const other = await browser.newPage();
   await other.bringToFront();
+  await other.setContent(barePresentPage(s.canvas));
   await sleep(500);
+  const bareCdp = await other.createCDPSession();
+  await bareCdp.send("Performance.enable");
+  const bareMetric = async () => (await bareCdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+  const bareFrames = () => other.evaluate(() => window.bareFrames);
+  const bare0 = await bareMetric(), bareF0 = await bareFrames(), bareW0 = Date.now();
+  let bareMeasured = false;
+  const measureBare = async () => {
+    const bare1 = await bareMetric(), bareF1 = await bareFrames(), bareSeconds = (Date.now() - bareW0) / 1000;
+    const bareBusy = 100 * (bare1 - bare0) / bareSeconds;
+    console.log(`the bare loop (${s.canvas} canvas, ${((bareF1 - bareF0) / bareSeconds).toFixed(1)} frames a second): ` +
+                `main thread busy ${bareBusy.toFixed(1)} % of a core; the page less the loop ` +
+                `${(pageBusy - bareBusy).toFixed(1)} % (goal: at most 5 %)`);
+    bareMeasured = true;
+  };
   s = await status();
   check(!s.visible, "the page is hidden behind another tab");
   let last = s.played, lastTime = Date.now(), steady = true, slowest = Infinity;
   for (let waited = 0; waited < hiddenSeconds; waited += 5) {
     await sleep(5000);
+    if (waited === 5) await measureBare();
     s = await status();
     const now = Date.now();
     const r = (s.played - last) / ((now - lastTime) / 1000);
@@ -332,6 +402,11 @@ try {
     if (r < 44100 * 0.8) steady = false;
     last = s.played;
     lastTime = now;
+  }
+  // A short hidden stretch: the floor still gets its 10 s.
+  if (!bareMeasured) {
+    await sleep(Math.max(0, 10000 - (Date.now() - bareW0)));
+    await measureBare();
   }
   check(steady, `hidden for ${hiddenSeconds} s: the play position advanced every 5 s (slowest ${slowest.toFixed(0)} frames a second)`);
   check(s.checked === checkFrames && s.checksum === soundChecksum,
