@@ -17,7 +17,10 @@
 //   from the peers' renders in detail: passes when the render's spectra are within 2 dB of
 //   libopenmpt's, or, since every one of them carries the tracker's own recording on the
 //   right, when its left is within 4 dB of that recording (the first witness: a player that
-//   sounds as the tracker itself did has passed, whatever libopenmpt does).
+//   sounds as the tracker itself did has passed, whatever libopenmpt does);
+// - sampled: a module whose recording plays on the channel that carries the effect under
+//   test (GlobalVolume's Gxx), so that the recording as played is changed by it too: passes
+//   when the left's spectra are within 4 dB of the recording as made, its sample's data.
 // A spectral distance: both sides at the same overall level, windows of 4096 frames (Hann,
 // half overlapping), the root mean square of the differences in dB of the bins from 20 Hz
 // to 4 kHz (each floored 90 dB below full scale), the mean over the windows. Windows
@@ -56,7 +59,7 @@ constexpr double silentWindowDb = -70; // a window this quiet on both sides matc
 using peers::Pcm;
 using peers::fft;
 
-enum Kind { quiet, paired, reference };
+enum Kind { quiet, paired, reference, sampled };
 
 // The modules that say they must stay silent, and those judged against libopenmpt's render:
 // their recording on the right differs from every player's left in detail (vibrato and
@@ -88,7 +91,65 @@ constexpr Judged kinds[] = {
     {"TremoloVibrato.xm", reference},
     {"TremoloWaveforms.xm", reference},
     {"VibratoWaveforms.xm", reference},
+    {"GlobalVolume.xm", sampled},
 };
+
+// A module whose recording plays on a channel that carries the very effect under test
+// cannot be judged by the right channel as played: GlobalVolume's recording plays beside its
+// Gxx commands, so the G00 on every other row silences the recording too, in every player
+// (and in the tracker itself). Its left is judged against the recording as it was made: the
+// data of the recording's sample, read from the module.
+struct RecordingSample {
+  const char* name;
+  int instrument;  // 1-based
+};
+constexpr RecordingSample recordingSamples[] = {{"GlobalVolume.xm", 2}};
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24
+                            : 0;
+}
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return at + 2 <= b.size() ? uint16_t(b[at] | b[at + 1] << 8) : 0; }
+
+// The first sample of the module's instrument (1-based), its deltas summed, as 16-bit values;
+// empty when the file does not hold it.
+std::vector<double> instrumentSample(const std::vector<uint8_t>& b, int instrument) {
+  size_t at = 60 + le32(b, 60);
+  const int patterns = le16(b, 70), instruments = le16(b, 72);
+  for (int p = 0; p < patterns && at < b.size(); ++p) at += le32(b, at) + le16(b, at + 7);
+  for (int i = 1; i <= instruments && at < b.size(); ++i) {
+    const uint32_t size = le32(b, at);
+    const int samples = le16(b, at + 27);
+    if (samples == 0) {
+      at += size;
+      continue;
+    }
+    const uint32_t headerSize = le32(b, at + 29);
+    at += size;
+    std::vector<uint32_t> lengths;
+    std::vector<bool> wide;
+    for (int k = 0; k < samples; ++k, at += headerSize) {
+      lengths.push_back(le32(b, at));
+      wide.push_back((b.size() > at + 14 ? b[at + 14] : 0) & 16);
+    }
+    if (i != instrument) {
+      for (uint32_t n : lengths) at += n;
+      continue;
+    }
+    std::vector<double> out;
+    int32_t value = 0;
+    for (uint32_t k = 0; wide[0] ? k + 1 < lengths[0] : k < lengths[0]; k += wide[0] ? 2 : 1) {
+      if (at + k + (wide[0] ? 1 : 0) >= b.size()) break;
+      if (wide[0])
+        value = int16_t(uint16_t(value + le16(b, at + k)));
+      else
+        value = int8_t(uint8_t(value + b[at + k]));
+      out.push_back(wide[0] ? value : value * 256.0);
+    }
+    return out;
+  }
+  return {};
+}
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -224,8 +285,9 @@ Kind kindOf(const std::string& name) {
 
 // The figure a render is judged by (lower is better) and whether it passes.
 // (A paired module's render that stays silent where libopenmpt's does not has failed.)
-double figure(Kind kind, const Pcm& render, const Pcm& openmpt) {
+double figure(Kind kind, const Pcm& render, const Pcm& openmpt, const std::vector<double>& recording = {}) {
   if (kind == quiet) return loudestWindowDb(render);
+  if (kind == sampled) return recording.empty() ? 99 : distance(recording, channelOf(render, 0));
   if (kind == paired && loudestWindowDb(render) < quietDb && loudestWindowDb(openmpt) >= quietDb) return 99;
   if (kind == paired) return distance(channelOf(render, 1), channelOf(render, 0));
   return stereoDistance(openmpt, render);
@@ -233,7 +295,7 @@ double figure(Kind kind, const Pcm& render, const Pcm& openmpt) {
 
 bool passes(Kind kind, double value) {
   if (kind == quiet) return value < quietDb;
-  if (kind == paired) return value < pairedDb;
+  if (kind == paired || kind == sampled) return value < pairedDb;
   return value < referenceDb;
 }
 
@@ -286,7 +348,10 @@ int main(int argc, char** argv) {
     bool played[4] = {renderQuorvel(bytes, playTracker, frames, renders[0]),
                       renderQuorvel(bytes, playViewer, frames, renders[1]), peers::renderXmp(bytes, frames, -1, renders[2]), true};
     renders[3] = openmpt;
-    const char* judge = kind == quiet ? "quiet" : kind == paired ? "left/right" : "openmpt/rec";
+    std::vector<double> recording;
+    for (const RecordingSample& r : recordingSamples)
+      if (name == r.name) recording = instrumentSample(bytes, r.instrument);
+    const char* judge = kind == quiet ? "quiet" : kind == paired ? "left/right" : kind == sampled ? "left/sample" : "openmpt/rec";
     if (markdown)
       std::printf("| %s | %s |", name.c_str(), judge);
     else
@@ -295,7 +360,7 @@ int main(int argc, char** argv) {
       bool ok = false;
       double value = 0;
       if (played[p]) {
-        value = figure(kind, renders[p], openmpt);
+        value = figure(kind, renders[p], openmpt, recording);
         ok = passes(kind, value);
         if (!ok && kind == reference) {
           double recorded = figure(paired, renders[p], openmpt);
