@@ -617,6 +617,25 @@ TEST(TrackerMode, PortamentoDownStopsOnceAt31999) {
   }
 }
 
+// G00 beside a note: the channels left of the command have their volume for the row's first
+// tick before the command is read, so they sound on that tick and fall silent on the next;
+// the command's own channel and those right of it are silent from the first tick.
+TEST(TrackerMode, GlobalVolumeSetReachesChannelsLeftOfItOnTheNextTick) {
+  XmModule module = basicModule(3, 4);
+  for (int32_t c = 0; c < 3; ++c) cellOf(module, 0, 0, c) = XmCell{49, 1, 0x50, 0, 0};
+  cellOf(module, 0, 0, 1).effect = 16;  // G00 on the middle channel
+  Machine m;
+  ASSERT_TRUE(m.load(module, playTracker));
+  std::vector<int32_t> ticks[3];
+  for (int t = 0; t < 2; ++t) {
+    m.tick();
+    for (int32_t c = 0; c < 3; ++c) ticks[c].push_back(m.channel(c).voice->finalVolume);
+  }
+  EXPECT_EQ(ticks[0], (std::vector<int32_t>{trackerVolumeOne, 0}));
+  EXPECT_EQ(ticks[1], (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(ticks[2], (std::vector<int32_t>{0, 0}));
+}
+
 TEST(TrackerMode, GlobalVolumeReachesEveryChannel) {
   XmModule module = basicModule(2, 4);
   cellOf(module, 0, 0, 0) = XmCell{49, 1, 0x50, 0, 0};
