@@ -63,10 +63,18 @@ struct InputState {
 };
 
 // The display library's one record: program lifetime, all zero (closed) at start.
+// The rows of the frame that may differ from the one last shown, gathered from every frame
+// handed to presentFrame until one is shown (a frame taller than this: every row beyond).
+constexpr int32_t trackedFrameRows = 1024;
+struct RowsToShow {
+  uint8_t mayDiffer[trackedFrameRows] = {};
+};
+
 struct Display {
   DisplayOptions options;
   DisplaySurfaces surfaces;
   InputState input;
+  RowsToShow rows;
 };
 
 void setDisplayOptions(Display& display, int32_t ask, const char* promptText, int32_t windowed, int32_t borderless);
@@ -90,7 +98,10 @@ void closeDisplay(Display& display);
 // 0 when the draw surface cannot be locked. When the messages (these or any since the
 // previous call) asked the program to end with closeEnds set, it closes the display and
 // ends the process with exit code 0 once the backend's pump has returned, before drawing.
-int presentFrame(Display& display, const uint32_t* source);
+// rowsChanged, when given, marks (non-zero) every row of the frame that may differ from the
+// frame handed over before; where the backend still holds the frame last shown, the rows
+// left unmarked in every frame since are neither converted nor compared. Null: any row may.
+int presentFrame(Display& display, const uint32_t* source, const uint8_t* rowsChanged = nullptr);
 
 // The converter for a format, or null when the format has none.
 PixelConverter pickConverter(int32_t bitCount, uint32_t redMask, uint32_t greenMask, uint32_t blueMask);

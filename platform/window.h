@@ -98,6 +98,10 @@ int drawSurfaceFormat(PixelFormat* format);  // 0 when there is no surface
 int lockDrawSurface(uint8_t** firstByte, int32_t* pitch);
 void drawSurfaceRowConverted(int32_t row, const uint8_t* bytes);
 void unlockDrawSurface();
+// While locked: 1 when the surface still holds the frame last shown, so that a row not
+// converted this time shows as it was; 0 when every row must be converted (a new or
+// cleared surface, or one the backend cannot read back).
+int drawSurfaceHoldsShownFrame();
 // Shows the draw surface at the largest whole multiple that fits the client area, centred
 // on black (shrunk, aspect kept, only where the area is smaller than the frame), and
 // paces presentation to the display's refresh rate.

@@ -118,6 +118,7 @@ int startViewer(Viewer& viewer) {
   state.splashStep = 100;
   forgetFrameBase(viewer);
   viewer.base.pointerDrawn = false;
+  viewer.base.drawnOverCount = 0;
   state.ticker = TickerState{0, 0, 0xFFFFFF, 0xFFFFFF};
 
   // The module's bytes and size, which the music starts from at the end.
@@ -198,6 +199,7 @@ bool viewerPass(Viewer& viewer) {
   // Once the cover is done, a view that has not moved keeps the picture and the text of
   // the frames before: only what is drawn over them is put back and drawn anew.
   const bool reused = seen && state.splashDone && !viewer.start.redrawWhole && reuseFrameBase(viewer);
+  if (!reused) markWholeFrame(viewer);
   // The background: the interface picture once it is due, black before.
   bool picture = false;
   if (seen && !reused) {
@@ -237,7 +239,8 @@ bool viewerPass(Viewer& viewer) {
     drawCursor(viewer.frame, viewer.cursor, state.frameMouseX, state.frameMouseY);
     notePointerDrawn(viewer, state.frameMouseX, state.frameMouseY);
   }
-  presentFrame(display, viewer.frame.pixels);
+  presentFrame(display, viewer.frame.pixels, viewer.base.rowsChanged);
+  clearRowsChanged(viewer);
   // The window's close command and the signals that ask a program to end (the backend
   // turns them into that command) make the close box's request: the next exit test
   // ends the loop, and shutdown runs in its order.

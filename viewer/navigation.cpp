@@ -91,6 +91,7 @@ bool pressButton(Viewer& viewer, const Button& button) {
   if (x < button.hitLeft || x >= button.hitRight || y < button.hitTop || y >= button.hitBottom) return false;
   fillBlendedRectangle(viewer.frame, button.lightLeft, button.lightTop, button.lightRight, button.lightBottom,
                        highlightColor);
+  noteDrawnOver(viewer, {button.lightLeft, button.lightTop, button.lightRight + 1, button.lightBottom + 1});
   return state.frameLeftButton == 1;
 }
 
@@ -139,18 +140,11 @@ void handleMenu(Viewer& viewer) {
     int32_t bottom = top + menu.entryHeight;  // inclusive: 11 rows per entry
     if (state.frameMouseY >= top && state.frameMouseY <= bottom) {
       fillBlendedRectangle(viewer.frame, menu.left, top, right, bottom, highlightColor);
+      noteDrawnOver(viewer, {menu.left, top, right + 1, bottom + 1});
       hit = n;
     }
   }
   if (state.frameLeftButton == 1) state.menuSelection = hit;
-}
-
-void highlightAreas(FrameRectangle areas[highlightAreaCount]) {
-  const MenuGeometry& menu = issueMenu;
-  areas[0] = {menu.left, menu.tops[0], menu.left + menu.width + 1, menu.tops[menuEntries - 1] + menu.entryHeight + 1};
-  int32_t n = 1;
-  for (const Button* button : {&closeBox, &downArrow, &upArrow})
-    areas[n++] = {button->lightLeft, button->lightTop, button->lightRight + 1, button->lightBottom + 1};
 }
 
 void offerWindowDrag(Viewer& viewer) {

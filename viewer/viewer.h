@@ -104,13 +104,21 @@ struct StartOptions {
 // The frame before anything is drawn over the page's text (the interface picture and the
 // text), kept while the view stays where it is, so that a frame at rest draws only what
 // moves over it (frame_base.cpp).
+constexpr int32_t drawnOverCapacity = 16;
 struct FrameBase {
   Framebuffer frame;
   bool kept;       // frame holds the base of the view below
   bool drawnOnce;  // the last whole redraw was of the view below
   int32_t firstLine, pixelOffset, lineCount;
-  bool pointerDrawn;  // the last frame drawn showed the pointer at pointerX, pointerY
+  // What has been drawn over the base since it was last whole or put back: the highlights'
+  // rectangles (drawnOverLost: more than they can hold) and the pointer at pointerX, pointerY.
+  FrameRectangle drawnOver[drawnOverCapacity];
+  int32_t drawnOverCount;
+  bool drawnOverLost;
+  bool pointerDrawn;
   int32_t pointerX, pointerY;
+  // The rows of this pass's frame that may differ from the last frame's, for presentFrame.
+  uint8_t rowsChanged[frameHeight];
 };
 
 // Everything the viewer keeps for the whole run. Large: keep it in static storage.
@@ -186,19 +194,21 @@ void handleKeys(Viewer& viewer);
 // picture's top band outside the controls moves the window.
 void offerWindowDrag(Viewer& viewer);
 
-// Where the controls' highlights can be drawn: the menu's entries, the close box and the two
-// arrow buttons.
-constexpr int32_t highlightAreaCount = 4;
-void highlightAreas(FrameRectangle areas[highlightAreaCount]);
-
-// The frame's base. reuseFrameBase puts the kept base back where the last frame drew over
+// The frame's base. reuseFrameBase puts the kept base back where the frames since drew over
 // it and is true, or is false when none is kept for the view as it is; offerFrameBase,
 // after the picture and the text are drawn whole, keeps them once the view has stayed
 // where it is; forgetFrameBase drops it (the pictures, the font or the page changed).
+// Whatever draws over the base once the cover is done says where: noteDrawnOver (a
+// highlight's rectangle, half-open) and notePointerDrawn; the ticker's rows are always put
+// back. The rows so touched (markWholeFrame: all of them) are the frame's rowsChanged, for
+// presentFrame, cleared by clearRowsChanged once it has the frame.
 bool reuseFrameBase(Viewer& viewer);
 void offerFrameBase(Viewer& viewer);
 void forgetFrameBase(Viewer& viewer);
+void noteDrawnOver(Viewer& viewer, FrameRectangle area);
 void notePointerDrawn(Viewer& viewer, int32_t x, int32_t y);
+void markWholeFrame(Viewer& viewer);
+void clearRowsChanged(Viewer& viewer);
 
 // Ticker.
 void composeTicker(Viewer& viewer);

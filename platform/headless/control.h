@@ -12,6 +12,10 @@ void headlessSetFormat(const PixelFormat& format);  // the display's pixel forma
 void headlessSetVideoAvailable(bool available);     // false: openVideo fails
 void headlessSetFullScreenBits(uint32_t acceptedMask);  // bit 0: 32, bit 1: 24, bit 2: 16
 void headlessReset();  // back to the defaults: 60 fps, No, xrgb8888, video available
+// true: the draw surface says it holds the frame last shown (as a real window's does), so
+// presentFrame converts only the rows a frame marks as changed; false (the default): every
+// row, every frame.
+void headlessSetRowsKept(bool kept);
 
 // Called at the start of every pumpMessages with the number of the frame whose input the
 // pump prepares (pump k prepares frame k + 1; the messages of window creation frame 0).

@@ -28,6 +28,8 @@ struct HeadlessState {
   bool systemPointerShown = true;
   bool screenSaverEnabled = true;
   std::vector<uint8_t> surface;  // the draw surface, pitch bytes a row
+  bool rowsKept = false;         // headlessSetRowsKept: the surface says it holds the frame shown
+  bool surfaceShown = false;     // the surface has been shown since it was made
   int32_t pitch = 0;
   bool locked = false;
   int surfacesAlive = 0;

@@ -25,6 +25,7 @@ void headlessSetFormat(const PixelFormat& format) { headless.format = format; }
 void headlessSetVideoAvailable(bool available) { headless.videoAvailable = available; }
 void headlessSetFullScreenBits(uint32_t acceptedMask) { headless.fullScreenBits = acceptedMask; }
 void headlessReset() { headless = HeadlessState{}; }
+void headlessSetRowsKept(bool kept) { headless.rowsKept = kept; }
 
 void headlessSetInputHook(HeadlessInputHook hook, void* context) {
   headless.inputHook = hook;
@@ -124,6 +125,7 @@ int createDrawSurface(int32_t width, int32_t height) {
   // write between rows show up.
   headless.pitch = width * bytesPerPixel(headless.format.bitCount) + 16;
   headless.surface.assign(size_t(headless.pitch) * size_t(height), 0xA5);
+  headless.surfaceShown = false;
   headless.width = width;
   headless.height = height;
   ++headless.surfacesAlive;
@@ -146,11 +148,16 @@ int lockDrawSurface(uint8_t** firstByte, int32_t* pitch) {
 
 void drawSurfaceRowConverted(int32_t, const uint8_t*) {}
 
+// By default every row is converted every frame, so that what a frame shows never depends
+// on the frames before it; headlessSetRowsKept asks for the real backends' way.
+int drawSurfaceHoldsShownFrame() { return headless.locked && headless.rowsKept && headless.surfaceShown ? 1 : 0; }
+
 void unlockDrawSurface() { headless.locked = false; }
 
 void showDrawSurface() {
   if (headless.surface.empty()) return;
   ++headless.framesShown;
+  headless.surfaceShown = true;
   if (headless.frameHook) {
     HeadlessFrame frame{headless.pumps - 1, headless.surface.data(), headless.pitch, headless.width, headless.height,
                         headless.format};

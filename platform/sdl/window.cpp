@@ -774,6 +774,13 @@ void drawSurfaceRowConverted(int32_t row, const uint8_t* bytes) {
   ++sdl.changedCount;
 }
 
+int drawSurfaceHoldsShownFrame() {
+  // Only the staged paths compare each row with what the surface shows; a surface just
+  // made, cleared or exposed is sent whole.
+  if (!sdl.staged || !sdl.lockedSurface || sdl.borderStale) return 0;
+  return sdl.place.scale < 2 || sdl.shownValid ? 1 : 0;
+}
+
 void unlockDrawSurface() {
   if (sdl.textureLocked) {
     SDL_UnlockTexture(sdl.texture);

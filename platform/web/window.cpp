@@ -167,6 +167,8 @@ void drawSurfaceRowConverted(int32_t row, const uint8_t* bytes) {
   web.lastChanged = row;
 }
 
+int drawSurfaceHoldsShownFrame() { return web.locked && web.shownWhole ? 1 : 0; }
+
 void unlockDrawSurface() { web.locked = false; }
 
 // The canvas is repainted by the browser; the pacing is the wait for the animation frame.

@@ -715,6 +715,8 @@ void drawSurfaceRowConverted(int32_t row, const uint8_t* bytes) {
   win.changedRows[size_t(row)] = 1;
 }
 
+int drawSurfaceHoldsShownFrame() { return win.locked && win.staged && win.shownValid ? 1 : 0; }
+
 void unlockDrawSurface() {
   if (!win.locked) return;
   win.locked = false;

@@ -143,4 +143,32 @@ TEST_F(DisplayOpen, PresentConvertsEveryRowAtThePitchWhileActive) {
   EXPECT_EQ(shown.frame, 2);
 }
 
+// Where the surface keeps the frame shown, only the rows marked in the frames handed over
+// since are converted, marks made while nothing is shown included.
+TEST_F(DisplayOpen, PresentConvertsOnlyTheRowsMarkedSinceTheFrameShown) {
+  headlessSetRowsKept(true);
+  Shown shown;
+  headlessSetFrameHook(keep, &shown);
+  ASSERT_EQ(openDisplay(display, "T", 2, 3), 1);
+  const int32_t pitch = 2 * 4 + 16;
+  auto pixel = [&](int32_t row) { return uint32_t(shown.bytes[size_t(row * pitch)]); };
+  uint32_t frame[6] = {1, 1, 2, 2, 3, 3};
+  const uint8_t none[3] = {0, 0, 0}, middle[3] = {0, 1, 0};
+  ASSERT_EQ(presentFrame(display, frame, none), 1);  // the first frame is converted whole, marked or not
+  EXPECT_EQ(pixel(0) + pixel(1) + pixel(2), 6u);
+  frame[0] = frame[2] = frame[4] = 9;
+  ASSERT_EQ(presentFrame(display, frame, middle), 1);
+  EXPECT_EQ(pixel(0), 1u);  // unmarked: left as shown
+  EXPECT_EQ(pixel(1), 9u);
+  headlessActivate(false);
+  frame[4] = 8;
+  const uint8_t last[3] = {0, 0, 1};
+  ASSERT_EQ(presentFrame(display, frame, last), 1);
+  headlessActivate(true);
+  ASSERT_EQ(presentFrame(display, frame, none), 1);
+  EXPECT_EQ(pixel(2), 8u);  // marked while hidden
+  ASSERT_EQ(presentFrame(display, frame), 1);  // no marks given: every row
+  EXPECT_EQ(pixel(0), 9u);
+}
+
 }  // namespace

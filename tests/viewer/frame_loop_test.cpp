@@ -223,7 +223,10 @@ TEST_F(FrameLoop, FramesDrawnOverTheKeptPictureAndTextAreTheWholeRedrawsToTheByt
   std::vector<uint64_t> whole = frameSums;
   viewer.start.redrawWhole = false;
 
+  // Drawn over the kept base, and shown as a window shows them: only the rows each frame
+  // marks are converted into a surface that keeps the rest.
   SetUp();
+  headlessSetRowsKept(true);
   steps = script();
   EXPECT_EQ(runViewer(viewer), 0);
   EXPECT_TRUE(viewer.base.kept);  // at rest at the end: drawn over the kept base
