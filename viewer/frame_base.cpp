@@ -63,11 +63,10 @@ bool reuseFrameBase(Viewer& viewer) {
 void offerFrameBase(Viewer& viewer) {
   FrameBase& base = viewer.base;
   const ViewState& view = viewer.state.view;
-  // The frame is the base now: nothing is drawn over it yet, and any row may have changed.
+  // The frame is the base now: nothing is drawn over it yet.
   base.drawnOverCount = 0;
   base.drawnOverLost = false;
   base.pointerDrawn = false;
-  std::memset(base.rowsChanged, 1, sizeof base.rowsChanged);
   // Only a base drawn twice in a row is kept, so that scrolling, which draws a new one every
   // frame, spends nothing on keeping it.
   if (base.drawnOnce && sameView(base, view)) {
@@ -85,7 +84,6 @@ void offerFrameBase(Viewer& viewer) {
 void forgetFrameBase(Viewer& viewer) {
   viewer.base.kept = false;
   viewer.base.drawnOnce = false;
-  std::memset(viewer.base.rowsChanged, 1, sizeof viewer.base.rowsChanged);
 }
 
 void noteDrawnOver(Viewer& viewer, FrameRectangle area) {

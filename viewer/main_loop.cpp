@@ -117,8 +117,6 @@ int startViewer(Viewer& viewer) {
   state = ViewerState{};
   state.splashStep = 100;
   forgetFrameBase(viewer);
-  viewer.base.pointerDrawn = false;
-  viewer.base.drawnOverCount = 0;
   state.ticker = TickerState{0, 0, 0xFFFFFF, 0xFFFFFF};
 
   // The module's bytes and size, which the music starts from at the end.

@@ -41,6 +41,28 @@ check "and names the file and line: $(cat "$work/broken.log")" \
   test "$(cat "$work/broken.log")" = "$work/broken/pages/page02.txt:1: line is 81 characters long; a page line holds at most 80"
 check "no window was opened" test -z "$(xwininfo -root -tree | grep -F '"QUORVEL"')"
 
+# page3_shown NAME WHAT: from the question just answered, past the splash to page 3, checked
+# against the capture tool's frame of the folder.
+page3_shown() {
+  local name=$1 what=$2
+  xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
+  xdotool mousemove $((ox + 790)) $((oy + 590))
+  sleep 3
+  xdotool keydown F3 sleep 0.15 keyup F3
+  sleep 0.5
+  shot "$work/$name.png"; region "$work/$name.png" 42 197 720 383 "$work/$name-text.png"
+  check "$what ($(differing "$work/$name-text.png" "$work/before.png") pixels differ)" \
+    test "$(differing "$work/$name-text.png" "$work/before.png")" = 0
+}
+# ended_by_escape: Escape ends the viewer started last, with exit code 0.
+ended_by_escape() {
+  xdotool keydown Escape sleep 0.15 keyup Escape
+  for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
+  wait "$viewer_pid"; code=$?
+  check "Escape ends it with 0 (saw $code)" test "$code" = 0
+}
+
 echo "== the folder, watched"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$viewer" --issue "$issue" --watch >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
@@ -49,14 +71,7 @@ title="Chart Beat, issue 1 (January 2027)"
 if box=$(window_with_title "$title" 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
 sleep 2
 check "the window is titled by the manifest: $title" window_with_title "$title" 5
-xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
-xdotool mousemove $((ox + 790)) $((oy + 590))
-sleep 3
-xdotool keydown F3 sleep 0.15 keyup F3
-sleep 0.5
-shot "$work/s1.png"; region "$work/s1.png" 42 197 720 383 "$work/s1-text.png"
-check "page 3 of the folder shows as the capture tool draws it ($(differing "$work/s1-text.png" "$work/before.png") pixels differ)" \
-  test "$(differing "$work/s1-text.png" "$work/before.png")" = 0
+page3_shown s1 "page 3 of the folder shows as the capture tool draws it"
 
 cp "$work/page03-changed.txt" "$issue/pages/page03.txt"
 sleep 0.5
@@ -70,12 +85,7 @@ shot "$work/s3.png"; region "$work/s3.png" 42 197 720 383 "$work/s3-text.png"
 check "a change that fails keeps the last good page on screen" test "$(differing "$work/s3-text.png" "$work/after.png")" = 0
 want="$issue/pages/page03.txt:$(($(wc -l <"$work/page03-changed.txt") + 1)): line is 81 characters long; a page line holds at most 80"
 check "and prints its problem" grep -qxF -- "$want" "$work/viewer.log"
-
-xdotool keydown Escape sleep 0.15 keyup Escape
-for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
-wait "$viewer_pid"; code=$?
-check "Escape ends it with 0 (saw $code)" test "$code" = 0
+ended_by_escape
 
 # page3_of NAME WHAT PROGRAM [ARGUMENTS]: starts the packed example as a reader would, past the
 # question and the splash, shows page 3 and checks it against the capture tool's frame of the
@@ -87,19 +97,8 @@ page3_of() {
   viewer_pid=$!
   if box=$(window_with_title "$title" 15); then xdotool key --window "$box" Escape; else echo "FAIL: no question box"; exit 1; fi
   sleep 2
-  xdotool mousemove $((ox + 400)) $((oy + 300)) mousedown 1 sleep 0.2 mouseup 1  # past the splash
-  xdotool mousemove $((ox + 790)) $((oy + 590))
-  sleep 3
-  xdotool keydown F3 sleep 0.15 keyup F3
-  sleep 0.5
-  shot "$work/$name.png"; region "$work/$name.png" 42 197 720 383 "$work/$name-text.png"
-  check "$what ($(differing "$work/$name-text.png" "$work/before.png") pixels differ)" \
-    test "$(differing "$work/$name-text.png" "$work/before.png")" = 0
-  xdotool keydown Escape sleep 0.15 keyup Escape
-  for i in $(seq 1 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$viewer_pid" 2>/dev/null; then kill -9 "$viewer_pid"; echo "FAIL: still running"; failures=$((failures + 1)); fi
-  wait "$viewer_pid"; code=$?
-  check "Escape ends it with 0 (saw $code)" test "$code" = 0
+  page3_shown "$name" "$what"
+  ended_by_escape
 }
 
 echo "== the example packed into an issue file, opened as a file manager opens it"

@@ -214,22 +214,28 @@ check "play sounds through WinMM: the recording equals the Linux render for 10 s
 echo "== play's keys on a console"
 # script gives wine a terminal, so that play has a console to read keys from; they are typed
 # into it through a pipe.
-recorded() { stat -c %s "$work/keys.raw" 2>/dev/null || echo 0; }
-wait_recorded() {  # wait_recorded BYTES: waits up to 20 s for the recording to hold that much
+recorded() { stat -c %s "$work/${1:-keys}.raw" 2>/dev/null || echo 0; }  # recorded [NAME]
+wait_recorded() {  # wait_recorded BYTES [NAME]: waits up to 20 s for the recording to hold that much
   local i
-  for i in $(seq 1 200); do [ "$(recorded)" -ge "$1" ] && return 0; sleep 0.1; done
+  for i in $(seq 1 200); do [ "$(recorded "${2:-keys}")" -ge "$1" ] && return 0; sleep 0.1; done
   return 1
+}
+# console_play NAME: plays the module on a console into the recording NAME.raw, with
+# NAME.log what the console showed; the keys written to file descriptor 3 are typed into
+# it. Sets play_pid.
+console_play() {
+  asound "$work/$1.raw"
+  rm -f "$work/$1.fifo" "$work/$1.raw"
+  mkfifo "$work/$1.fifo"
+  timeout 60 script -qec "'$wine' '$xm_exe' play '$module'" "$work/$1.log" <"$work/$1.fifo" >/dev/null 2>&1 &
+  play_pid=$!
+  exec 3>"$work/$1.fifo"
 }
 # keys_run: plays the module on a console, pauses it with space after 2 s, plays on with space
 # after 2.5 s and quits with q; sets paused_at, still_at (the recording 1.5 s into the pause),
 # resumed (whether it played on) and code (play's exit code).
 keys_run() {
-  asound "$work/keys.raw"
-  rm -f "$work/keys.fifo" "$work/keys.raw"
-  mkfifo "$work/keys.fifo"
-  timeout 60 script -qec "'$wine' '$xm_exe' play '$module'" "$work/keys.log" <"$work/keys.fifo" >/dev/null 2>&1 &
-  keys_pid=$!
-  exec 3>"$work/keys.fifo"
+  console_play keys
   wait_recorded $((2 * 176400))
   printf ' ' >&3  # pause
   sleep 1
@@ -241,7 +247,7 @@ keys_run() {
   wait_recorded $((paused_at + 176400)) && resumed=yes
   printf 'q' >&3
   exec 3>&-
-  wait "$keys_pid"; code=$?
+  wait "$play_pid"; code=$?
 }
 pause_lost_nothing() {
   aligned_equal "$work/keys.raw" "$work/renders/issue60-linux.wav" "$(echo "$(recorded) / 176400 - 0.1" | bc -l)"
@@ -268,16 +274,11 @@ check "the pause lost nothing: the whole recording equals the Linux render" paus
 # s solos it, h lists the keys above the status line, and Page Down while paused goes to the
 # start of the next order. wine draws the console on the terminal without its blanks, so the
 # log is read without them.
-asound "$work/mute.raw"
-rm -f "$work/mute.fifo" "$work/mute.raw"
-mkfifo "$work/mute.fifo"
-timeout 60 script -qec "'$wine' '$xm_exe' play '$module'" "$work/mute.log" <"$work/mute.fifo" >/dev/null 2>&1 &
-mute_pid=$!
-exec 3>"$work/mute.fifo"
-for i in $(seq 1 200); do [ "$(stat -c %s "$work/mute.raw" 2>/dev/null || echo 0)" -ge 176400 ] && break; sleep 0.1; done
+console_play mute
+wait_recorded 176400 mute
 for key in 2 s h ' ' $'\033[6~' q; do printf '%s' "$key" >&3; sleep 1; done
 exec 3>&-
-wait "$mute_pid"; code=$?
+wait "$play_pid"; code=$?
 # The console is 80 columns wide: the line's end is cut, "mute 2" to "mut" at the least.
 mute_shown() {
   local plain orders

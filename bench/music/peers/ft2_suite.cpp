@@ -38,6 +38,7 @@
 
 #include "music/mixer.h"
 #include "music/offline.h"
+#include "music/player_state.h"
 #include "tools/peers/peer_measure.h"
 
 namespace {
@@ -105,50 +106,20 @@ struct RecordingSample {
 };
 constexpr RecordingSample recordingSamples[] = {{"GlobalVolume.xm", 2}};
 
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24
-                            : 0;
-}
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return at + 2 <= b.size() ? uint16_t(b[at] | b[at + 1] << 8) : 0; }
-
-// The first sample of the module's instrument (1-based), its deltas summed, as 16-bit values;
-// empty when the file does not hold it.
-std::vector<double> instrumentSample(const std::vector<uint8_t>& b, int instrument) {
-  size_t at = 60 + le32(b, 60);
-  const int patterns = le16(b, 70), instruments = le16(b, 72);
-  for (int p = 0; p < patterns && at < b.size(); ++p) at += le32(b, at) + le16(b, at + 7);
-  for (int i = 1; i <= instruments && at < b.size(); ++i) {
-    const uint32_t size = le32(b, at);
-    const int samples = le16(b, at + 27);
-    if (samples == 0) {
-      at += size;
-      continue;
-    }
-    const uint32_t headerSize = le32(b, at + 29);
-    at += size;
-    std::vector<uint32_t> lengths;
-    std::vector<bool> wide;
-    for (int k = 0; k < samples; ++k, at += headerSize) {
-      lengths.push_back(le32(b, at));
-      wide.push_back((b.size() > at + 14 ? b[at + 14] : 0) & 16);
-    }
-    if (i != instrument) {
-      for (uint32_t n : lengths) at += n;
-      continue;
-    }
-    std::vector<double> out;
-    int32_t value = 0;
-    for (uint32_t k = 0; wide[0] ? k + 1 < lengths[0] : k < lengths[0]; k += wide[0] ? 2 : 1) {
-      if (at + k + (wide[0] ? 1 : 0) >= b.size()) break;
-      if (wide[0])
-        value = int16_t(uint16_t(value + le16(b, at + k)));
-      else
-        value = int8_t(uint8_t(value + b[at + k]));
-      out.push_back(wide[0] ? value : value * 256.0);
-    }
-    return out;
+// The first sample of the module's instrument (1-based), as the player's loader reads it;
+// empty when the module does not hold it. (The distance sets both sides to the same level,
+// so the sample's own scale does not matter.)
+std::vector<double> instrumentSample(const std::vector<uint8_t>& bytes, int instrument) {
+  std::vector<double> out;
+  Player* player = offlineCreate();
+  if (player && offlineLoad(*player, bytes.data(), uint32_t(bytes.size()), sourceMemory, playTracker) == moduleLoaded &&
+      instrument >= 1 && instrument <= player->song.instrumentCount) {
+    const Instrument& chosen = player->song.instruments[instrument - 1];
+    const Sample* sample = chosen.sampleCount > 0 ? chosen.samples[0] : nullptr;
+    if (sample && sample->data) out.assign(sample->data, sample->data + sample->length);
   }
-  return {};
+  offlineRelease(player);
+  return out;
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
